@@ -235,10 +235,11 @@ long long micro(double degrees) { return std::llround(degrees * 1e6); }
 }  // namespace
 
 std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, double latin1,
-                          double latin2) {
+                          double latin2, bool south) {
   std::ostringstream r;
   if (edition == 1) {
     r << "set gridType = \"lambert\"; set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
+      << "set projectionCentreFlag = " << (south ? 128 : 0) << ";\n"
       << "set latitudeOfFirstGridPointInDegrees = " << la1 << "; set longitudeOfFirstGridPointInDegrees = " << lo1
       << ";\n"
       << "set LoVInDegrees = " << lov << "; set DxInMetres = " << dx_m << "; set DyInMetres = " << dx_m << ";\n"
@@ -246,7 +247,7 @@ std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, d
   } else {
     r << kSphere << "set gridDefinitionTemplateNumber = 30; set Nx = " << nx << "; set Ny = " << ny
       << "; set scanningMode = 64;\n"
-      << "set projectionCentreFlag = 0;\n"
+      << "set projectionCentreFlag = " << (south ? 128 : 0) << ";\n"
       << "set latitudeOfFirstGridPoint = " << micro(la1) << "; set longitudeOfFirstGridPoint = " << micro(lo1) << ";\n"
       << "set LaD = " << micro(latin1) << "; set LoV = " << micro(lov) << "; set Dx = " << dx_m * 1000LL
       << "; set Dy = " << dx_m * 1000LL << ";\n"
@@ -255,21 +256,25 @@ std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, d
   return r.str();
 }
 
-std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m) {
+std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, bool south,
+                        double true_lat, long long dx_mm) {
   std::ostringstream r;
+  if (true_lat == 0) true_lat = south ? -60 : 60;
+  if (dx_mm == 0) dx_mm = dx_m * 1000LL;
   if (edition == 1) {
     r << "set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
+      << "set projectionCentreFlag = " << (south ? 128 : 0) << ";\n"
       << "set latitudeOfFirstGridPointInDegrees = " << la1 << "; set longitudeOfFirstGridPointInDegrees = " << lo1
       << ";\n"
       << "set orientationOfTheGridInDegrees = " << lov << "; set DxInMetres = " << dx_m << "; set DyInMetres = " << dx_m
       << ";";
   } else {
     r << kSphere << "set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
-      << "set projectionCentreFlag = 0;\n"
+      << "set projectionCentreFlag = " << (south ? 128 : 0) << ";\n"
       << "set resolutionAndComponentFlags = 48;\n"
       << "set latitudeOfFirstGridPoint = " << micro(la1) << "; set longitudeOfFirstGridPoint = " << micro(lo1) << ";\n"
-      << "set LaD = 60000000; set orientationOfTheGrid = " << micro(lov) << "; set Dx = " << dx_m * 1000LL
-      << "; set Dy = " << dx_m * 1000LL << ";";
+      << "set LaD = " << micro(true_lat) << "; set orientationOfTheGrid = " << micro(lov) << "; set Dx = " << dx_mm
+      << "; set Dy = " << dx_mm << ";";
   }
   return r.str();
 }

@@ -116,13 +116,18 @@ std::string latlon_rules(int ni, int nj, double la1, double lo1, double la2, dou
 // Grid rules of a Lambert conformal grid whose first point is its south-west
 // corner (rows from south to north), secant at latin1 and latin2 (tangent
 // when they are equal); in GRIB2 on the sphere of radius 6,371,200 m.
+// `south`: the projection centred on the south pole (flag 128).
 std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, double latin1,
-                          double latin2);
-// Grid rules of a north polar stereographic grid, true at 60 N, whose first
+                          double latin2, bool south = false);
+// Grid rules of a polar stereographic grid, true at 60, whose first
 // point is its south-west corner; the GRIB1 rules are for the sample
 // polar_stereographic_sfc_grib1.tmpl, the GRIB2 rules for
 // polar_stereographic_sfc_grib2.tmpl, on the sphere of radius 6,371,200 m.
-std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m);
+// `south`: centred on the south pole (true at 60 S). GRIB2 rules may give
+// another latitude of true scale (`true_lat`, signed) with the grid length
+// `dx_mm` in millimetres at that latitude (0: dx_m at 60).
+std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, bool south = false,
+                        double true_lat = 0, long long dx_mm = 0);
 
 // The messages of a byte string made of whole GRIB messages one after the other.
 std::vector<std::string> split_messages(const std::string& bytes);
