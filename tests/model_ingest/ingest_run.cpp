@@ -91,14 +91,20 @@ std::vector<std::vector<EcCodes::Point>> EcCodes::points_each(const std::string&
   return fields;
 }
 
-Installation::Installation() : eccodes_(dir_.path() / "eccodes") {
+Installation::Installation(Program program) : program_(program), eccodes_(dir_.path() / "eccodes") {
   copy_examples(dir_.path());
   fs::create_directories(dir_.path() / "GRIDDATA");
   fs::remove(dir_.path() / "GRIDDATA" / ".keep");
   fs::create_directories(input_folder());
 }
 
-fs::path Installation::input_folder() const { return dir_.drive() / "NIMBULAR32" / "GRIB" / "QEN"; }
+fs::path Installation::input_folder() const {
+  return dir_.drive() / "NIMBULAR32" / "GRIB" / (program_ == Program::mos ? "MOS" : "QEN");
+}
+
+std::string Installation::parameter_table() const {
+  return program_ == Program::mos ? "MOSGRIBPARM.DAT" : "GRIBPARM.DAT";
+}
 
 void Installation::add_input(const std::string& name, std::string_view bytes) const {
   write_bytes(input_folder() / name, bytes);
@@ -113,11 +119,14 @@ void Installation::table(const std::string& name, const std::vector<std::string>
 }
 
 const RunResult& Installation::run() {
-  result_ = run_program("model_ingest/TEMBRIAL32", dir_.path(), dir_.drive());
+  result_ = run_program(program_ == Program::mos ? "mos_ingest/VESKORALINE32" : "model_ingest/TEMBRIAL32", dir_.path(),
+                        dir_.drive());
   return result_;
 }
 
-std::vector<std::string> Installation::log() const { return records(dir_.read("TEMBRIAL32.OUT")); }
+std::vector<std::string> Installation::log() const {
+  return records(dir_.read(program_ == Program::mos ? "VESKORALINE32.OUT" : "TEMBRIAL32.OUT"));
+}
 
 std::vector<std::string> Installation::outputs() const {
   std::vector<std::string> names;

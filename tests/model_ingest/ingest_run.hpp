@@ -43,11 +43,18 @@ class EcCodes {
   int serial_ = 0;
 };
 
+// The program an installation runs: TEMBRIAL32, or the same driver with the
+// MOS settings, VESKORALINE32.
+enum class Program { model_run, mos };
+
 // A working installation made from examples/: tables, the output folder
 // GRIDDATA and the input folder of the drive.
 class Installation {
  public:
-  Installation();
+  explicit Installation(Program program = Program::model_run);
+
+  // "GRIBPARM.DAT", or "MOSGRIBPARM.DAT" for VESKORALINE32.
+  std::string parameter_table() const;
 
   const std::filesystem::path& path() const { return dir_.path(); }
   std::filesystem::path input_folder() const;
@@ -56,7 +63,7 @@ class Installation {
   // Replaces a table of GRIB\ (e.g. "GRIBPARM.DAT") by the given lines.
   void table(const std::string& name, const std::vector<std::string>& lines) const;
 
-  // Runs TEMBRIAL32; console() and log() hold the records of this run.
+  // Runs the program; console() and log() hold the records of this run.
   const RunResult& run();
   const RunResult& result() const { return result_; }
   std::vector<std::string> console() const { return records(result_.out); }
@@ -71,6 +78,7 @@ class Installation {
   EcCodes& eccodes() { return eccodes_; }
 
  private:
+  Program program_;
   ScratchDir dir_;
   EcCodes eccodes_;
   RunResult result_;

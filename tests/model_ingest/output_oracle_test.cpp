@@ -254,15 +254,18 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
 // The height table entry scales by 10: its values are stored times ten.
 const std::vector<std::string> kParameters = {"011 TMPK        0", "007 HGHT        1"};
 
-TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
-  for (const GridCase& c : grid_cases()) {
-    SCOPED_TRACE(c.name);
-    Installation one, two;
+// One grid case run by one program on its GRIB1 and its GRIB2 coding.
+void check_case(const GridCase& case_in, Program program) {
+  GridCase c = case_in;
+  // VESKORALINE32 names its files with "MOS" after the model.
+  if (program == Program::mos) c.file.insert(13, "MOS");
+  {
+    Installation one(program), two(program);
     const Coded coded = code(one, c);
     ASSERT_EQ(coded.messages1.size(), 2u);
     ASSERT_EQ(coded.messages2.size(), 2u);
     for (Installation* inst : {&one, &two}) {
-      inst->table("GRIBPARM.DAT", kParameters);
+      inst->table(inst->parameter_table(), kParameters);
       inst->table("GRIBMODL.DAT", {"096 GFS", "115 XYZ"});
       inst->table("GRID.DAT", {"002 A  " + c.codes, "003 B  " + c.codes, "045 C  " + c.codes, "211 D  " + c.codes,
                                "221 E  " + c.codes, "255 Z  " + c.codes});
@@ -344,12 +347,39 @@ TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
         ++checked;
       }
       EXPECT_EQ(unfilled, c.holes == Holes::unfilled && f.message == 0 ? 1 : 0);
-      // No source point is taken twice.
-      EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), checked);
+      // No source point is taken twice (for VESKORALINE32 only where ALON's
+      // packing step leaves the box around a position a few points wide: not
+      // on a grid whose west-positive longitudes jump at 180 degrees).
+      if (program == Program::model_run || half_step(alon) < 0.1 * c.spacing_deg)
+        EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), checked);
       EXPECT_GT(checked, c.ni * c.nj / 2);
     }
     check_geometry(file, grids);
   }
+}
+
+TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
+  for (const GridCase& c : grid_cases()) {
+    SCOPED_TRACE(c.name);
+    check_case(c, Program::model_run);
+  }
+}
+
+// VESKORALINE32 on the projected grids: its own Lambert longitudes, and the
+// surface height among the geometry grids.
+TEST(OutputOracleTest, MosProgramStoresProjectedGridsAtTheirPositions) {
+  const std::vector<std::string> names = {"NCEP grid 211", "NCEP grid 221", "Lambert conformal",
+                                          "Lambert conformal across the Greenwich meridian", "Lambert conformal, southern",
+                                          "polar stereographic", "polar stereographic, southern",
+                                          "polar stereographic true at 70"};
+  int run = 0;
+  for (const GridCase& c : grid_cases()) {
+    if (std::find(names.begin(), names.end(), c.name) == names.end()) continue;
+    SCOPED_TRACE(c.name);
+    check_case(c, Program::mos);
+    ++run;
+  }
+  EXPECT_EQ(run, static_cast<int>(names.size()));
 }
 
 }  // namespace
