@@ -288,6 +288,33 @@ std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, dou
   return r.str();
 }
 
+std::string ncep_lambert_rules(int edition, int grid, int nx, int ny, double la1, double lo1, double lov, int dx_m,
+                               double latin) {
+  std::ostringstream r;
+  if (edition == 1) {
+    r << "set gridType = \"lambert\"; set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
+      << "set projectionCentreFlag = 0; set resolutionAndComponentFlags = 8;\n"
+      << "set latitudeOfFirstGridPointInDegrees = " << la1 << "; set longitudeOfFirstGridPointInDegrees = "
+      << lo1 - 360 << ";\n"
+      << "set LoVInDegrees = " << lov - 360 << "; set DxInMetres = " << dx_m << "; set DyInMetres = " << dx_m
+      << ";\n"
+      << "set Latin1InDegrees = " << latin << "; set Latin2InDegrees = " << latin << ";\n"
+      << "set latitudeOfSouthernPoleInDegrees = -90; set longitudeOfSouthernPoleInDegrees = 0;\n"
+      << "set gridDefinition = " << grid << ";";
+  } else {
+    r << "set shapeOfTheEarth = 6; set gridDefinitionTemplateNumber = 30; set Nx = " << nx << "; set Ny = " << ny
+      << "; set scanningMode = 64;\n"
+      << "set projectionCentreFlag = 0; set resolutionAndComponentFlags = 8;\n"
+      << "set latitudeOfFirstGridPoint = " << micro(la1) << "; set longitudeOfFirstGridPoint = " << micro(lo1)
+      << ";\n"
+      << "set LaD = " << micro(latin) << "; set LoV = " << micro(lov) << "; set Dx = " << dx_m * 1000LL
+      << "; set Dy = " << dx_m * 1000LL << ";\n"
+      << "set Latin1 = " << micro(latin) << "; set Latin2 = " << micro(latin) << ";\n"
+      << "set latitudeOfSouthernPole = 0; set longitudeOfSouthernPole = 0;";
+  }
+  return r.str();
+}
+
 std::vector<std::string> split_messages(const std::string& bytes) {
   std::vector<std::string> out;
   std::size_t at = 0;

@@ -137,6 +137,14 @@ std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, d
 std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, bool south = false,
                         double true_lat = 0, long long dx_mm = 0);
 
+// Grid rules of a Lambert grid coded as NCEP codes its predefined grid
+// `grid`: GRIB1 with the longitudes west-negative, the table's southern pole
+// and the grid number; GRIB2 with the longitudes east-positive, the southern
+// pole 0/0 and shape 6; projection centre flag 0, flags 8, rows from south to
+// north, tangent at `latin`. Longitudes given east in [0, 360).
+std::string ncep_lambert_rules(int edition, int grid, int nx, int ny, double la1, double lo1, double lov, int dx_m,
+                               double latin);
+
 // The messages of a byte string made of whole GRIB messages one after the other.
 std::vector<std::string> split_messages(const std::string& bytes);
 // One GRIB2 message holding the fields of single-field messages on one grid:

@@ -37,38 +37,6 @@ struct GridCase {
   bool eccodes_positions = true;
 };
 
-// A Lambert grid coded as NCEP codes its predefined grids: GRIB1 with the
-// longitudes west-negative and the table's southern pole, GRIB2 with the
-// longitudes east-positive, the southern pole 0/0 and shape 6; projection
-// centre flag 0, flags 8, rows from south to north.
-std::string ncep_lambert_rules(int edition, int grid, int nx, int ny, double la1, double lo1, double lov, int dx_m,
-                               double latin) {
-  std::ostringstream r;
-  if (edition == 1) {
-    r << "set gridType = \"lambert\"; set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
-      << "set projectionCentreFlag = 0; set resolutionAndComponentFlags = 8;\n"
-      << "set latitudeOfFirstGridPointInDegrees = " << la1 << "; set longitudeOfFirstGridPointInDegrees = "
-      << lo1 - 360 << ";\n"
-      << "set LoVInDegrees = " << lov - 360 << "; set DxInMetres = " << dx_m << "; set DyInMetres = " << dx_m
-      << ";\n"
-      << "set Latin1InDegrees = " << latin << "; set Latin2InDegrees = " << latin << ";\n"
-      << "set latitudeOfSouthernPoleInDegrees = -90; set longitudeOfSouthernPoleInDegrees = 0;\n"
-      << "set gridDefinition = " << grid << ";";
-  } else {
-    auto micro = [](double d) { return std::llround(d * 1e6); };
-    r << "set shapeOfTheEarth = 6; set gridDefinitionTemplateNumber = 30; set Nx = " << nx << "; set Ny = " << ny
-      << "; set scanningMode = 64;\n"
-      << "set projectionCentreFlag = 0; set resolutionAndComponentFlags = 8;\n"
-      << "set latitudeOfFirstGridPoint = " << micro(la1) << "; set longitudeOfFirstGridPoint = " << micro(lo1)
-      << ";\n"
-      << "set LaD = " << micro(latin) << "; set LoV = " << micro(lov) << "; set Dx = " << dx_m * 1000LL
-      << "; set Dy = " << dx_m * 1000LL << ";\n"
-      << "set Latin1 = " << micro(latin) << "; set Latin2 = " << micro(latin) << ";\n"
-      << "set latitudeOfSouthernPole = 0; set longitudeOfSouthernPole = 0;";
-  }
-  return r.str();
-}
-
 // Grid length in millimetres at `lat` of a polar grid whose length at 60 is
 // dx_m metres.
 long long length_at(double lat, int dx_m) {
