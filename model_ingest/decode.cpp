@@ -5,6 +5,7 @@
 #include "console/format.hpp"
 #include "convert/cnv21.hpp"
 #include "driver.hpp"
+#include "gridfile/layout.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
 
@@ -103,6 +104,7 @@ bool ModelRunDriver::check_field() {
   }
   // The navigation follows the scanning mode, so it is given the grid as
   // described; the stored description has the Mercator latitudes exchanged.
+  canonical_projection_words(f.kgds_array());
   nav_kgds_ = f.kgds_array();
   if (profile_.mercator_swap && f.kgds(1) == 1 && f.kgds(11) == 64) std::swap(f.kgds(4), f.kgds(7));
   nx_ = f.kgds(2);

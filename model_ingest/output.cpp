@@ -231,7 +231,7 @@ void ModelRunDriver::add_geometry_grids() {
   std::span<float> work(field_.data().data(), field_.capacity());
   last_next_record_ = MKLTLN(work, nav_kgds_, proj_values_, proj_code_, window,
                              static_cast<std::int32_t>(npts_), origin,
-                             GeometryTarget{file_, inventory_, file_date_, profile_.inventory_slots}, io_,
+                             GeometryTarget{file_, inventory_, file_date_, profile_.inventory_slots, &field_.kgds_array()}, io_,
                              geometry_form());
 }
 

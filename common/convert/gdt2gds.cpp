@@ -1,6 +1,9 @@
 #include "convert/gdt2gds.hpp"
 
+#include <cmath>
+#include <numbers>
 #include <cstddef>
+#include <cstdlib>
 
 #include "console/format.hpp"
 #include "convert/predefined_grids.hpp"
@@ -13,6 +16,8 @@ constexpr std::int32_t kMissing16 = 65535;
 constexpr std::int32_t kNoList = 255;
 constexpr std::int32_t kRowListOctet = 33;
 constexpr int kHighestGrid = 254;
+constexpr std::int32_t kTrueLatitude60 = 60000000;  // millionths of a degree
+constexpr std::int32_t kRightAngle = 90000000;
 
 // Template values needed by each known template (highest word read).
 int template_words(std::int32_t gdtnum) {
@@ -72,6 +77,16 @@ void normalise_longitudes(W72Gds& a) {
   }
 }
 
+// The southern-pole words of a Lambert grid that is not bipolar carry no
+// geometry; centres code them as they like (NCEP: 0, 0), so they are left out
+// of the comparison on both sides.
+void clear_unused_pole(W72Gds& g, const std::array<std::int32_t, 100>& kgds) {
+  constexpr std::int32_t kBipolar = 64;
+  if (kgds[0] != 3 || (kgds[9] & kBipolar) != 0) return;
+  g[16] = 0;
+  g[17] = 0;
+}
+
 // Words of the converted description the predefined table does not carry.
 void clear_uncompared(W72Gds& b) {
   auto zero = [&b](int from, int to) {
@@ -98,10 +113,12 @@ std::int32_t find_predefined_grid(const std::array<std::int32_t, 100>& kgds) {
   W72Gds b{};
   r63w72_grid(kgds, b);
   clear_uncompared(b);
+  clear_unused_pole(b, kgds);
   for (int n = kHighestGrid; n >= 1; --n) {
     W72Gds a{};
     if (w3fi71(n, a) != 0) continue;
     normalise_longitudes(a);
+    clear_unused_pole(a, kgds);
     if (a == b) return n;
   }
   return 255;
@@ -177,6 +194,20 @@ int gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval, std
         g(13) = milli(t(20));
         g(14) = milli(t(21));
         g(15) = milli(t(22));
+      } else if (t(13) < -kRightAngle || t(13) > kRightAngle) {
+        log.write(FreeLine("gdt2gds: polar stereographic latitude of true scale out of range:").i32(t(13)));
+        clear();
+        return kGdsBadTrueLatitude;
+      } else if (std::abs(t(13)) != kTrueLatitude60) {
+        // KGDS describes grids true at 60: the same grid, its lengths scaled.
+        const double rad = std::numbers::pi / 180.0;
+        const double scale = (1.0 + std::sin(60.0 * rad)) / (1.0 + std::sin(std::fabs(t(13) * 1e-6) * rad));
+        g(8) = static_cast<std::int32_t>(std::llround(t(15) * scale / 1000.0));
+        g(9) = static_cast<std::int32_t>(std::llround(t(16) * scale / 1000.0));
+        log.write(FreeLine("gdt2gds: polar stereographic grid true at").real(static_cast<float>(t(13) * 1e-6))
+                      .text("carried as true at 60 with grid lengths")
+                      .i32(g(8))
+                      .i32(g(9)));
       }
       break;
     default:

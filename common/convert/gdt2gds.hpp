@@ -17,6 +17,7 @@ enum Gdt2GdsStatus : int {
   kGdsTooManyRows = 2,      // points-per-row list longer than KGDS can hold
   kGdsNoSize = 3,           // Ni or Nj missing without a points-per-row list
   kGdsShortTemplate = 4,    // fewer template words than the template has
+  kGdsBadTrueLatitude = 5,  // polar stereographic latitude of true scale off -90..90
 };
 
 // Section 3 summary, in this order: source of the grid definition, number of
@@ -30,6 +31,10 @@ using GridHeader = std::array<std::int32_t, 5>;
 // whose description is the same grid, 255 when none; it is left unchanged
 // when the status is not kGdsOk. Refusals are logged; the unknown-template
 // line reads "gdt2gds: Unrecognized GRIB2 GDT = 3." and the number.
+// A polar stereographic grid true at a latitude other than 60 (either
+// hemisphere) is the same grid as one true at 60 whose grid lengths are
+// scaled by (1 + sin 60) / (1 + sin |LaD|): it is described that way, with a
+// log line, since KGDS has no word for the latitude of true scale.
 [[nodiscard]] int gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval,
                           std::span<const std::int32_t> rowlist, std::array<std::int32_t, 100>& kgds,
                           std::int32_t& gridnum, RecordSink& log);

@@ -5,8 +5,9 @@
 // 128-254 of version 2), against WMO FM 92 GRIB edition 2 Code Table 4.2 and
 // the NCEP local entries of Table 4.2 (numbers 192 and up), as the NCEP
 // "GRIB2 - GRIB1 parameter conversion table" pairs them. Ordered by GRIB1
-// parameter number; where two GRIB1 parameters share one GRIB2 parameter the
-// lower number comes first and wins.
+// parameter number within each table version (version 2 first, then NCEP's
+// local versions 129 and 133); where two GRIB1 parameters share one GRIB2
+// parameter the first entry wins.
 
 #include "convert/param_table.hpp"
 
@@ -172,6 +173,7 @@ constexpr ParamCorrespondence kTable[] = {
     {0, 2, 193, 172, 2},  // MFLX momentum flux
     {0, 1, 23, 178, 2},   // ICMR ice mixing ratio
     {0, 1, 32, 179, 2},   // GRLE graupel
+    {0, 2, 22, 180, 2},   // GUST wind speed (gust)
     {0, 7, 8, 190, 2},    // HLCY storm relative helicity
     {0, 2, 194, 196, 2},  // USTM u-component of storm motion
     {0, 2, 195, 197, 2},  // VSTM v-component of storm motion
@@ -201,6 +203,15 @@ constexpr ParamCorrespondence kTable[] = {
     {0, 2, 196, 252, 2},  // CD drag coefficient
     {0, 2, 197, 253, 2},  // FRICV friction velocity
     {0, 7, 194, 254, 2},  // RI Richardson number
+    // NCEP local parameters of table version 129.
+    {0, 3, 200, 141, 129},  // PLPL pressure of level from which parcel was lifted
+    {0, 4, 194, 200, 129},  // DUVB UV-B downward solar flux
+    {0, 4, 195, 201, 129},  // CDUVB clear sky UV-B downward solar flux
+    {0, 16, 195, 211, 129}, // REFD reflectivity
+    {0, 16, 196, 212, 129}, // REFC composite reflectivity
+    {0, 2, 224, 241, 129},  // VRATE ventilation rate
+    // NCEP local parameters of table version 133.
+    {0, 6, 201, 191, 133},  // SUNSD sunshine duration
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "console/format.hpp"
+#include "navigation/lambert.hpp"
+#include "navigation/polar_stereographic.hpp"
 
 namespace ingest {
 
@@ -24,7 +26,38 @@ float short_way(float dlon) {
   return dlon;
 }
 
+// An angle in degrees brought into (-180, 180].
+float half_turn(float deg) {
+  float a = std::fmod(deg, 360.0f);
+  if (a > 180.0f) a -= 360.0f;
+  if (a <= -180.0f) a += 360.0f;
+  return a;
+}
+
+// The hemisphere of a conformal grid's centre pole (1 north, -1 south) and
+// its cone constant (1 for polar stereographic); h is 0 when the description
+// does not make a grid of that projection.
+struct Conformal {
+  float h = 0.0f;
+  float an = 1.0f;
+};
+Conformal conformal_of(const Kgds& kgds, std::string_view code) {
+  if (code == "NLCC") {
+    if (auto g = nav::LambertGrid::from_kgds(kgds)) return {static_cast<float>(g->h), static_cast<float>(g->an)};
+  } else if (code == "NPST") {
+    if (auto g = nav::PolarStereographicGrid::from_kgds(kgds)) return {static_cast<float>(g->h), 1.0f};
+  }
+  return {};
+}
+
 }  // namespace
+
+float north_direction_offset(float orient_west, float alon, float h, float an) {
+  // The columns run along the orientation meridian, latitude increasing
+  // towards +y from either pole, so +y turns by h * AN times the point's
+  // longitude east of that meridian.
+  return half_turn(h * an * half_turn(orient_west - alon));
+}
 
 float coriolis(float lat) {
   float f = kOmega2 * std::sin(lat * kRad);
@@ -37,7 +70,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
                     GeometryTarget target, Io io, const GeometryForm& form) {
   io.log.write(FreeLine("MAP PROJECTION =     ").text(code));
   FreeLine gds("GRID DESCRIPTION SECTION =         ");
-  for (std::int32_t w : kgds) gds.i32(w);
+  for (std::int32_t w : target.description ? *target.description : kgds) gds.i32(w);
   io.log.write(gds);
   io.log.write(FreeLine("NPTS = ").i32(npts));
   io.log.write(FreeLine("GRID PROJECTION TYPE = ").text(code));
@@ -48,6 +81,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   if (latlon) values[3] *= 111.11111f;
   const float spacing = values[3] * 1000.0f;
   const float sin_true = std::sin(values[4] * kRad);
+  const Conformal cone = conformal_of(kgds, code);
 
   const std::size_t n_nav = static_cast<std::size_t>(std::max(npts, 0));
   std::vector<float> x(n_nav), y(n_nav), rlat(n_nav), rlon(n_nav);
@@ -107,7 +141,8 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     const float c = std::cos(lat * kRad), s = std::sin(lat * kRad);
     const std::int32_t i = window.i1 + static_cast<std::int32_t>(k % static_cast<std::size_t>(ni));
     if (code == "NPST") {
-      a[k] = (s + 1.0f) * spacing / (sin_true + 1.0f);
+      // Map factor of the projection from the pole it is centred on.
+      a[k] = cone.h != 0.0f ? (cone.h * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
     } else if (latlon) {
       a[k] = spacing * c;
     } else if (mercator) {
@@ -151,7 +186,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   for (std::size_t k = 0; k < n; ++k) {
     if (!placed(lat_of(k), lon_of(k))) a[k] = kFill;
     else if (latlon || mercator) a[k] = 0.0f;
-    else if (conformal) a[k] = values[0] - lon_of(k);
+    else if (conformal && cone.h != 0.0f) a[k] = north_direction_offset(values[0], lon_of(k), cone.h, cone.an);
     else a[k] = kFill;
   }
   add("EDIR");

@@ -22,6 +22,9 @@ struct GeometryTarget {
   GridInventory& inventory;
   GridDate date;
   std::int32_t maxrec;
+  // The grid description the file holds, for the log; the navigated one when
+  // null.
+  const Kgds* description = nullptr;
 };
 
 // The sub-window the file keeps: columns i1..i2 and rows j1..j2 of the grid.
@@ -50,6 +53,13 @@ struct GeometryForm {
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
                     const SubWindow& window, std::int32_t npts, std::span<const std::int32_t> origin,
                     GeometryTarget target, Io io, const GeometryForm& form = {});
+
+// EDIR of a point of a polar stereographic or Lambert grid: the bearing of
+// the grid's +y axis in degrees clockwise from north, in (-180, 180], from
+// the orientation longitude and the point's ALON (both west-positive; any
+// whole turns between them do not count), the hemisphere h of the centre pole
+// (1 north, -1 south) and the cone constant (1 for polar stereographic).
+float north_direction_offset(float orient_west, float alon, float h, float an);
 
 // Coriolis parameter at `lat` degrees, kept away from zero near the equator.
 float coriolis(float lat);

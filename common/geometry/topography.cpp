@@ -27,8 +27,12 @@ bool interpolate_topography(const Kgds& kgds, std::int32_t npts, std::span<float
   DirectFile file;
   if (file.open("DATA\\TOPO.GRB", kTopographyRecord, OpenMode::MustExist, true) != ios::kOk)
     return fail("CANNOT BE OPENED");
+  // The message is read from the file's first record, or from all of a file
+  // shorter than that record; the decoder judges whether it is whole.
   std::vector<std::uint8_t> record(kTopographyRecord, 0);
-  if (file.read(1, record) != ios::kOk) return fail("IS SHORTER THAN ITS RECORD");
+  const std::int64_t length = std::min<std::int64_t>(file.size_bytes(), kTopographyRecord);
+  if (length <= 0 || file.read_at(0, std::span<std::uint8_t>(record).first(static_cast<std::size_t>(length))) != ios::kOk)
+    return fail("CANNOT BE READ");
   file.close();
 
   DecodedField topo(kTopographyCapacity);

@@ -269,7 +269,7 @@ SizeCheck fi637(std::int32_t npred, const DecodedField& f) {
   }
   // 4. Centre 7.
   if (f.kpds(1) == 7) {
-    const bool listed = in(grid, 1, 6) || in(grid, 27, 30) || in(grid, 33, 34) || in(grid, 55, 56) ||
+    const bool listed = in(grid, 1, 6) || in(grid, 27, 30) || in(grid, 33, 34) || grid == 45 || in(grid, 55, 56) ||
                         in(grid, 67, 77) || in(grid, 85, 87) || in(grid, 90, 98) || in(grid, 100, 101) ||
                         in(grid, 103, 107) || grid == 126 || in(grid, 201, 252);
     if (!listed) return {1, npred, Kret::GridNotDefined};

@@ -119,4 +119,19 @@ bool exchange_latitudes(Kgds& kgds) {
   return false;
 }
 
+void canonical_projection_words(Kgds& kgds) {
+  const std::int32_t type = kgds[0];
+  if (type != 3 && type != 5) return;
+  for (std::size_t w : {std::size_t{4}, std::size_t{6}}) {
+    std::int32_t& lon = kgds[w];
+    lon %= 360000;
+    if (lon < 0) lon += 360000;
+  }
+  constexpr std::int32_t kBipolar = 64;
+  if (type == 3 && (kgds[9] & kBipolar) == 0) {
+    kgds[13] = 0;
+    kgds[14] = 0;
+  }
+}
+
 }  // namespace ingest

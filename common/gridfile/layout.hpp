@@ -153,4 +153,11 @@ struct GridIndexEntry {
 // latitude comes first. Returns whether it exchanged.
 bool exchange_latitudes(Kgds& kgds);
 
+// One description for one polar stereographic or Lambert grid however its
+// message codes it: the first point's longitude and the orientation
+// longitude (KGDS(5), KGDS(7)) in [0, 360) degrees, as GRIB2 codes them, and
+// the southern-pole words of a Lambert grid that is not bipolar (KGDS(14),
+// KGDS(15), which carry no geometry there) zero. Other grids are unchanged.
+void canonical_projection_words(Kgds& kgds);
+
 }  // namespace ingest

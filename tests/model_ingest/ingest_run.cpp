@@ -91,14 +91,20 @@ std::vector<std::vector<EcCodes::Point>> EcCodes::points_each(const std::string&
   return fields;
 }
 
-Installation::Installation() : eccodes_(dir_.path() / "eccodes") {
+Installation::Installation(Program program) : program_(program), eccodes_(dir_.path() / "eccodes") {
   copy_examples(dir_.path());
   fs::create_directories(dir_.path() / "GRIDDATA");
   fs::remove(dir_.path() / "GRIDDATA" / ".keep");
   fs::create_directories(input_folder());
 }
 
-fs::path Installation::input_folder() const { return dir_.drive() / "NIMBULAR32" / "GRIB" / "QEN"; }
+fs::path Installation::input_folder() const {
+  return dir_.drive() / "NIMBULAR32" / "GRIB" / (program_ == Program::mos ? "MOS" : "QEN");
+}
+
+std::string Installation::parameter_table() const {
+  return program_ == Program::mos ? "MOSGRIBPARM.DAT" : "GRIBPARM.DAT";
+}
 
 void Installation::add_input(const std::string& name, std::string_view bytes) const {
   write_bytes(input_folder() / name, bytes);
@@ -113,11 +119,14 @@ void Installation::table(const std::string& name, const std::vector<std::string>
 }
 
 const RunResult& Installation::run() {
-  result_ = run_program("model_ingest/TEMBRIAL32", dir_.path(), dir_.drive());
+  result_ = run_program(program_ == Program::mos ? "mos_ingest/VESKORALINE32" : "model_ingest/TEMBRIAL32", dir_.path(),
+                        dir_.drive());
   return result_;
 }
 
-std::vector<std::string> Installation::log() const { return records(dir_.read("TEMBRIAL32.OUT")); }
+std::vector<std::string> Installation::log() const {
+  return records(dir_.read(program_ == Program::mos ? "VESKORALINE32.OUT" : "TEMBRIAL32.OUT"));
+}
 
 std::vector<std::string> Installation::outputs() const {
   std::vector<std::string> names;
@@ -235,10 +244,11 @@ long long micro(double degrees) { return std::llround(degrees * 1e6); }
 }  // namespace
 
 std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, double latin1,
-                          double latin2) {
+                          double latin2, bool south) {
   std::ostringstream r;
   if (edition == 1) {
     r << "set gridType = \"lambert\"; set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
+      << "set projectionCentreFlag = " << (south ? 128 : 0) << ";\n"
       << "set latitudeOfFirstGridPointInDegrees = " << la1 << "; set longitudeOfFirstGridPointInDegrees = " << lo1
       << ";\n"
       << "set LoVInDegrees = " << lov << "; set DxInMetres = " << dx_m << "; set DyInMetres = " << dx_m << ";\n"
@@ -246,7 +256,7 @@ std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, d
   } else {
     r << kSphere << "set gridDefinitionTemplateNumber = 30; set Nx = " << nx << "; set Ny = " << ny
       << "; set scanningMode = 64;\n"
-      << "set projectionCentreFlag = 0;\n"
+      << "set projectionCentreFlag = " << (south ? 128 : 0) << ";\n"
       << "set latitudeOfFirstGridPoint = " << micro(la1) << "; set longitudeOfFirstGridPoint = " << micro(lo1) << ";\n"
       << "set LaD = " << micro(latin1) << "; set LoV = " << micro(lov) << "; set Dx = " << dx_m * 1000LL
       << "; set Dy = " << dx_m * 1000LL << ";\n"
@@ -255,21 +265,52 @@ std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, d
   return r.str();
 }
 
-std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m) {
+std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, bool south,
+                        double true_lat, long long dx_mm) {
   std::ostringstream r;
+  if (true_lat == 0) true_lat = south ? -60 : 60;
+  if (dx_mm == 0) dx_mm = dx_m * 1000LL;
   if (edition == 1) {
     r << "set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
+      << "set projectionCentreFlag = " << (south ? 128 : 0) << ";\n"
       << "set latitudeOfFirstGridPointInDegrees = " << la1 << "; set longitudeOfFirstGridPointInDegrees = " << lo1
       << ";\n"
       << "set orientationOfTheGridInDegrees = " << lov << "; set DxInMetres = " << dx_m << "; set DyInMetres = " << dx_m
       << ";";
   } else {
     r << kSphere << "set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
-      << "set projectionCentreFlag = 0;\n"
+      << "set projectionCentreFlag = " << (south ? 128 : 0) << ";\n"
       << "set resolutionAndComponentFlags = 48;\n"
       << "set latitudeOfFirstGridPoint = " << micro(la1) << "; set longitudeOfFirstGridPoint = " << micro(lo1) << ";\n"
-      << "set LaD = 60000000; set orientationOfTheGrid = " << micro(lov) << "; set Dx = " << dx_m * 1000LL
-      << "; set Dy = " << dx_m * 1000LL << ";";
+      << "set LaD = " << micro(true_lat) << "; set orientationOfTheGrid = " << micro(lov) << "; set Dx = " << dx_mm
+      << "; set Dy = " << dx_mm << ";";
+  }
+  return r.str();
+}
+
+std::string ncep_lambert_rules(int edition, int grid, int nx, int ny, double la1, double lo1, double lov, int dx_m,
+                               double latin) {
+  std::ostringstream r;
+  if (edition == 1) {
+    r << "set gridType = \"lambert\"; set Nx = " << nx << "; set Ny = " << ny << "; set scanningMode = 64;\n"
+      << "set projectionCentreFlag = 0; set resolutionAndComponentFlags = 8;\n"
+      << "set latitudeOfFirstGridPointInDegrees = " << la1 << "; set longitudeOfFirstGridPointInDegrees = "
+      << lo1 - 360 << ";\n"
+      << "set LoVInDegrees = " << lov - 360 << "; set DxInMetres = " << dx_m << "; set DyInMetres = " << dx_m
+      << ";\n"
+      << "set Latin1InDegrees = " << latin << "; set Latin2InDegrees = " << latin << ";\n"
+      << "set latitudeOfSouthernPoleInDegrees = -90; set longitudeOfSouthernPoleInDegrees = 0;\n"
+      << "set gridDefinition = " << grid << ";";
+  } else {
+    r << "set shapeOfTheEarth = 6; set gridDefinitionTemplateNumber = 30; set Nx = " << nx << "; set Ny = " << ny
+      << "; set scanningMode = 64;\n"
+      << "set projectionCentreFlag = 0; set resolutionAndComponentFlags = 8;\n"
+      << "set latitudeOfFirstGridPoint = " << micro(la1) << "; set longitudeOfFirstGridPoint = " << micro(lo1)
+      << ";\n"
+      << "set LaD = " << micro(latin) << "; set LoV = " << micro(lov) << "; set Dx = " << dx_m * 1000LL
+      << "; set Dy = " << dx_m * 1000LL << ";\n"
+      << "set Latin1 = " << micro(latin) << "; set Latin2 = " << micro(latin) << ";\n"
+      << "set latitudeOfSouthernPole = 0; set longitudeOfSouthernPole = 0;";
   }
   return r.str();
 }

@@ -43,11 +43,18 @@ class EcCodes {
   int serial_ = 0;
 };
 
+// The program an installation runs: TEMBRIAL32, or the same driver with the
+// MOS settings, VESKORALINE32.
+enum class Program { model_run, mos };
+
 // A working installation made from examples/: tables, the output folder
 // GRIDDATA and the input folder of the drive.
 class Installation {
  public:
-  Installation();
+  explicit Installation(Program program = Program::model_run);
+
+  // "GRIBPARM.DAT", or "MOSGRIBPARM.DAT" for VESKORALINE32.
+  std::string parameter_table() const;
 
   const std::filesystem::path& path() const { return dir_.path(); }
   std::filesystem::path input_folder() const;
@@ -56,7 +63,7 @@ class Installation {
   // Replaces a table of GRIB\ (e.g. "GRIBPARM.DAT") by the given lines.
   void table(const std::string& name, const std::vector<std::string>& lines) const;
 
-  // Runs TEMBRIAL32; console() and log() hold the records of this run.
+  // Runs the program; console() and log() hold the records of this run.
   const RunResult& run();
   const RunResult& result() const { return result_; }
   std::vector<std::string> console() const { return records(result_.out); }
@@ -71,6 +78,7 @@ class Installation {
   EcCodes& eccodes() { return eccodes_; }
 
  private:
+  Program program_;
   ScratchDir dir_;
   EcCodes eccodes_;
   RunResult result_;
@@ -116,13 +124,26 @@ std::string latlon_rules(int ni, int nj, double la1, double lo1, double la2, dou
 // Grid rules of a Lambert conformal grid whose first point is its south-west
 // corner (rows from south to north), secant at latin1 and latin2 (tangent
 // when they are equal); in GRIB2 on the sphere of radius 6,371,200 m.
+// `south`: the projection centred on the south pole (flag 128).
 std::string lambert_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, double latin1,
-                          double latin2);
-// Grid rules of a north polar stereographic grid, true at 60 N, whose first
+                          double latin2, bool south = false);
+// Grid rules of a polar stereographic grid, true at 60, whose first
 // point is its south-west corner; the GRIB1 rules are for the sample
 // polar_stereographic_sfc_grib1.tmpl, the GRIB2 rules for
 // polar_stereographic_sfc_grib2.tmpl, on the sphere of radius 6,371,200 m.
-std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m);
+// `south`: centred on the south pole (true at 60 S). GRIB2 rules may give
+// another latitude of true scale (`true_lat`, signed) with the grid length
+// `dx_mm` in millimetres at that latitude (0: dx_m at 60).
+std::string polar_rules(int edition, int nx, int ny, double la1, double lo1, double lov, int dx_m, bool south = false,
+                        double true_lat = 0, long long dx_mm = 0);
+
+// Grid rules of a Lambert grid coded as NCEP codes its predefined grid
+// `grid`: GRIB1 with the longitudes west-negative, the table's southern pole
+// and the grid number; GRIB2 with the longitudes east-positive, the southern
+// pole 0/0 and shape 6; projection centre flag 0, flags 8, rows from south to
+// north, tangent at `latin`. Longitudes given east in [0, 360).
+std::string ncep_lambert_rules(int edition, int grid, int nx, int ny, double la1, double lo1, double lov, int dx_m,
+                               double latin);
 
 // The messages of a byte string made of whole GRIB messages one after the other.
 std::vector<std::string> split_messages(const std::string& bytes);

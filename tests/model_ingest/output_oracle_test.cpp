@@ -30,7 +30,19 @@ struct GridCase {
   std::string codes = "  ";    // the grid's two reorientation codes in GRID.DAT
   int process = 96;
   int stored_nj = 0;           // rows stored, when fewer than nj
+  std::string log_line = "";   // a line the GRIB2 run must log
+  // ecCodes places Lambert grids centred on the south pole in the northern
+  // hemisphere: their positions are checked against PROJ by the navigation
+  // tests, and here only the geometry grids and the two codings.
+  bool eccodes_positions = true;
 };
+
+// Grid length in millimetres at `lat` of a polar grid whose length at 60 is
+// dx_m metres.
+long long length_at(double lat, int dx_m) {
+  const double rad = std::numbers::pi / 180.0;
+  return std::llround(dx_m * 1000.0 * (1 + std::sin(std::fabs(lat) * rad)) / (1 + std::sin(60 * rad)));
+}
 
 // Temperature: neighbours differ by 2 or more (the stored values are exact to
 // about 0.03); missing points as the case asks.
@@ -76,6 +88,31 @@ std::vector<GridCase> grid_cases() {
       {"Lambert conformal across the Greenwich meridian", 21, 19, "GRIB1.tmpl",
        lambert_rules(1, 21, 19, 38, 345, 10, 120000, 35, 60), "GRIB2.tmpl",
        lambert_rules(2, 21, 19, 38, 345, 10, 120000, 35, 60), Holes::none, 1.1, "JAN050812.GFS255"},
+      // NCEP's predefined Lambert grids as NCEP codes them in either edition.
+      {"NCEP grid 211", 93, 65, "GRIB1.tmpl", ncep_lambert_rules(1, 211, 93, 65, 12.19, 226.541, 265, 81271, 25),
+       "GRIB2.tmpl", ncep_lambert_rules(2, 211, 93, 65, 12.19, 226.541, 265, 81271, 25), Holes::none, 0.75,
+       "JAN050812.GFS211"},
+      {"NCEP grid 221", 349, 277, "GRIB1.tmpl", ncep_lambert_rules(1, 221, 349, 277, 1, 214.5, 253, 32463, 50),
+       "GRIB2.tmpl", ncep_lambert_rules(2, 221, 349, 277, 1, 214.5, 253, 32463, 50), Holes::none, 0.3,
+       "JAN050812.GFS221"},
+      {"Lambert conformal, southern", 15, 11, "GRIB1.tmpl", lambert_rules(1, 15, 11, -50, 130, 140, 100000, -35, -35, true),
+       "GRIB2.tmpl", lambert_rules(2, 15, 11, -50, 130, 140, 100000, -35, -35, true), Holes::none, 0.9,
+       "JAN050812.GFS255", "  ", 96, 0, "", false},
+      {"polar stereographic, southern", 13, 9, "polar_stereographic_sfc_grib1.tmpl",
+       polar_rules(1, 13, 9, -30, 100, 120, 150000, true), "polar_stereographic_sfc_grib2.tmpl",
+       polar_rules(2, 13, 9, -30, 100, 120, 150000, true), Holes::none, 1.3, "JAN050812.GFS255"},
+      // True at 70 N in GRIB2; the GRIB1 coding is the same grid true at 60.
+      {"polar stereographic true at 70", 13, 9, "polar_stereographic_sfc_grib1.tmpl",
+       polar_rules(1, 13, 9, 50, 200, 210, 150000), "polar_stereographic_sfc_grib2.tmpl",
+       polar_rules(2, 13, 9, 50, 200, 210, 150000, false, 70, length_at(70, 150000)), Holes::none, 1.3,
+       "JAN050812.GFS255", "  ", 96, 0,
+       " gdt2gds: polar stereographic grid true at   70.00000     carried as true at 60 with grid lengths      150000"
+       "      150000"},
+      // NCEP grid 45 with its own description (and re-ordered).
+      {"global 1.25 degrees, grid 45", 288, 145, "GRIB1.tmpl",
+       latlon_rules(288, 145, 90, 0, -90, 358.75, 1.25, 1.25) + "\nset gridDefinition = 45;", "GRIB2.tmpl",
+       "set shapeOfTheEarth = 6;\n" + latlon_rules(288, 145, 90, 0, -90, 358.75, 1.25, 1.25), Holes::none, 1.25,
+       "JAN050812.GFS045"},
       // Turned by 180 degrees (codes "^" and ">"), and a quarter turn ("X")
       // of a square grid: the geometry turns with the values.
       {"regional north to south, turned", 11, 7, "GRIB1.tmpl", latlon_rules(11, 7, 50, 350, 44, 0, 1, 1), "GRIB2.tmpl",
@@ -145,18 +182,39 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
       const double s = 111111.11 * 0.001 * kgds[8];
       EXPECT_NEAR(dmap.values[k], s * std::cos(lat * rad), half_step(dmap) + s * lat_err + 1.0);
     } else {
-      // The orientation longitude (west-positive) minus ALON.
-      EXPECT_NEAR(edir.values[k] + alon.values[k], -0.001 * kgds[6], half_step(edir) + half_step(alon) + 1e-3);
-      const double d = kgds[7];
+      // Conformal grids: h = 1 centred on the north pole, -1 on the south
+      // pole; phi the latitude seen from that pole; n the cone constant.
+      const double h = (kgds[9] & 128) != 0 ? -1.0 : 1.0;
+      const double phi = h * lat * rad;
+      double n = 1.0, k_map = 0.0;
       if (type == 5) {
-        EXPECT_NEAR(dmap.values[k], (std::sin(lat * rad) + 1) * d / (std::sin(60 * rad) + 1),
-                    half_step(dmap) + d * lat_err + 1.0);
+        k_map = (1 + std::sin(60 * rad)) / (1 + std::sin(phi));
       } else {
-        // Distances between neighbours of a row: near the grid length
-        // everywhere, the longitude seam included.
-        EXPECT_GT(dmap.values[k], 0.7 * d);
-        EXPECT_LT(dmap.values[k], 1.3 * d);
+        const double p1 = h * 0.001 * kgds[11] * rad, p2 = h * 0.001 * kgds[12] * rad;
+        auto t = [](double p) { return std::tan(std::numbers::pi / 4 + p / 2); };
+        n = p1 == p2 ? std::sin(p1) : std::log(std::cos(p1) / std::cos(p2)) / std::log(t(p2) / t(p1));
+        k_map = std::cos(p1) * std::pow(t(p1), n) / (std::cos(phi) * std::pow(t(phi), n));
       }
+      // EDIR: the bearing of the grid's +y axis, clockwise from north, in
+      // (-180, 180]: h n times the longitude east of the orientation meridian.
+      auto half_turn = [](double a) {
+        a = std::fmod(a, 360.0);
+        if (a > 180) a -= 360;
+        if (a <= -180) a += 360;
+        return a;
+      };
+      const double dlon = half_turn(east(alon.values[k]) - 0.001 * kgds[6]);
+      const double bearing = half_turn(h * n * dlon);
+      const double edir_tol = half_step(edir) + n * half_step(alon) + 1e-3;
+      EXPECT_GT(edir.values[k], -180 - edir_tol);
+      EXPECT_LE(edir.values[k], 180 + edir_tol);
+      EXPECT_NEAR(std::fabs(half_turn(edir.values[k] - bearing)), 0.0, edir_tol);
+      // DMAP: the grid length over the map factor. Polar stereographic
+      // computes it from the formula; the Lambert grids measure the distance
+      // to the neighbours of the row, so to within a fraction of a percent.
+      const double d = kgds[7];
+      const double tol = type == 5 ? half_step(dmap) + d * lat_err + 1.0 : half_step(dmap) + 0.005 * d;
+      EXPECT_NEAR(dmap.values[k], d / k_map, tol);
     }
   }
 }
@@ -164,17 +222,21 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
 // The height table entry scales by 10: its values are stored times ten.
 const std::vector<std::string> kParameters = {"011 TMPK        0", "007 HGHT        1"};
 
-TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
-  for (const GridCase& c : grid_cases()) {
-    SCOPED_TRACE(c.name);
-    Installation one, two;
+// One grid case run by one program on its GRIB1 and its GRIB2 coding.
+void check_case(const GridCase& case_in, Program program) {
+  GridCase c = case_in;
+  // VESKORALINE32 names its files with "MOS" after the model.
+  if (program == Program::mos) c.file.insert(13, "MOS");
+  {
+    Installation one(program), two(program);
     const Coded coded = code(one, c);
     ASSERT_EQ(coded.messages1.size(), 2u);
     ASSERT_EQ(coded.messages2.size(), 2u);
     for (Installation* inst : {&one, &two}) {
-      inst->table("GRIBPARM.DAT", kParameters);
+      inst->table(inst->parameter_table(), kParameters);
       inst->table("GRIBMODL.DAT", {"096 GFS", "115 XYZ"});
-      inst->table("GRID.DAT", {"002 A  " + c.codes, "003 B  " + c.codes, "255 Z  " + c.codes});
+      inst->table("GRID.DAT", {"002 A  " + c.codes, "003 B  " + c.codes, "045 C  " + c.codes, "211 D  " + c.codes,
+                               "221 E  " + c.codes, "255 Z  " + c.codes});
     }
     one.add_input("FIELDS.GRB1", coded.messages1[0] + coded.messages1[1]);
     // Both GRIB2 fields in one message.
@@ -190,6 +252,10 @@ TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
     EXPECT_EQ(std::count(con2.begin(), con2.end(), "  EXISTING OUTPUT FILE RE-OPENED"), 0);
     EXPECT_EQ(std::count(con2.begin(), con2.end(), " ---------------"), 1);
 
+    if (!c.log_line.empty()) {
+      const auto log2 = two.log();
+      EXPECT_EQ(std::count(log2.begin(), log2.end(), c.log_line), 2) << "one line a field";
+    }
     // Both codings give the same file.
     EXPECT_TRUE(bytes == two.output(c.file)) << "GRIB1 and GRIB2 codings stored differently:"
                                              << difference(bytes, two.output(c.file));
@@ -209,6 +275,7 @@ TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
       double scale;
     } fields[] = {{"TMPK", 0, 1.0}, {"HGHT", 1, 10.0}};
     for (const auto& f : fields) {
+      if (!c.eccodes_positions) break;
       SCOPED_TRACE(f.name);
       const RefGrid& g = find_grid(grids, f.name, " 500", 6).grid;
       const auto oracle = one.eccodes().points(coded.messages2[static_cast<std::size_t>(f.message)]);
@@ -248,12 +315,39 @@ TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
         ++checked;
       }
       EXPECT_EQ(unfilled, c.holes == Holes::unfilled && f.message == 0 ? 1 : 0);
-      // No source point is taken twice.
-      EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), checked);
+      // No source point is taken twice (for VESKORALINE32 only where ALON's
+      // packing step leaves the box around a position a few points wide: not
+      // on a grid whose west-positive longitudes jump at 180 degrees).
+      if (program == Program::model_run || half_step(alon) < 0.1 * c.spacing_deg)
+        EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), checked);
       EXPECT_GT(checked, c.ni * c.nj / 2);
     }
     check_geometry(file, grids);
   }
+}
+
+TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
+  for (const GridCase& c : grid_cases()) {
+    SCOPED_TRACE(c.name);
+    check_case(c, Program::model_run);
+  }
+}
+
+// VESKORALINE32 on the projected grids: its own Lambert longitudes, and the
+// surface height among the geometry grids.
+TEST(OutputOracleTest, MosProgramStoresProjectedGridsAtTheirPositions) {
+  const std::vector<std::string> names = {"NCEP grid 211", "NCEP grid 221", "Lambert conformal",
+                                          "Lambert conformal across the Greenwich meridian", "Lambert conformal, southern",
+                                          "polar stereographic", "polar stereographic, southern",
+                                          "polar stereographic true at 70"};
+  int run = 0;
+  for (const GridCase& c : grid_cases()) {
+    if (std::find(names.begin(), names.end(), c.name) == names.end()) continue;
+    SCOPED_TRACE(c.name);
+    check_case(c, Program::mos);
+    ++run;
+  }
+  EXPECT_EQ(run, static_cast<int>(names.size()));
 }
 
 }  // namespace

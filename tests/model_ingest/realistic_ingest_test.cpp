@@ -1,8 +1,8 @@
 // TEMBRIAL32 over a realistic set of model output made by ecCodes at test
-// time: two runs (00 and 12 UTC) of three models on five grids (the global
+// time: two runs (00 and 12 UTC) of three models on six grids (the global
 // 2.5-degree grid 2, a regional latitude/longitude grid from north to south
 // and one from south to north, a Lambert conformal and a polar stereographic
-// grid), many parameters and levels at several forecast hours, coded in GRIB1
+// grid, and NCEP's Lambert grid 211 coded as NCEP codes it), many parameters and levels at several forecast hours, coded in GRIB1
 // (simple packing, some fields with bit maps) and GRIB2 (simple, complex with
 // spatial differencing, JPEG 2000 and PNG packing, several fields in some
 // messages), in a handful of input files with other bytes between the
@@ -35,7 +35,7 @@ namespace {
 
 // ---------------------------------------------------------------- grids
 
-enum GridId { kGlobal, kNorthSouth, kSouthNorth, kLambert, kPolar, kGaussian, kGridCount };
+enum GridId { kGlobal, kNorthSouth, kSouthNorth, kLambert, kPolar, kNcep211, kGaussian, kGridCount };
 
 struct GridDef {
   const char* name;
@@ -69,6 +69,13 @@ std::vector<GridDef> make_grids() {
   g[kPolar] = {"polar stereographic", 13, 9, "polar_stereographic_sfc_grib1.tmpl",
                polar_rules(1, 13, 9, 30, 240, 255, 150000), "polar_stereographic_sfc_grib2.tmpl",
                polar_rules(2, 13, 9, 30, 240, 255, 150000), 105, "RUC", 255, "RUCZ", 5, 1.3, {850, 500}};
+  // NCEP's grid 211, coded as NCEP codes it in either edition: both codings
+  // must find grid 211 and go to one file. (ecCodes places GRIB1 points on
+  // its own GRIB1 earth, some kilometres from the program's positions on this
+  // large grid: the spacing is taken wider for the position tolerance.)
+  g[kNcep211] = {"NCEP grid 211", 93, 65, "GRIB1.tmpl", ncep_lambert_rules(1, 211, 93, 65, 12.19, 226.541, 265, 81271, 25),
+                 "GRIB2.tmpl", ncep_lambert_rules(2, 211, 93, 65, 12.19, 226.541, 265, 81271, 25), 84, "NAM", 211,
+                 "NAMD", 3, 1.5, {850, 500}};
   // A projection the program does not store (the ecCodes sample's grid).
   g[kGaussian] = {"regular Gaussian", 128, 64, "regular_gg_sfc_grib1.tmpl", "", "regular_gg_sfc_grib2.tmpl", "",
                   96, "GFS", 255, "GFSZ", 4, 2.8, {}};
@@ -308,9 +315,13 @@ class SetBuilder {
                                         {"grid_png", 0},    {kComplex, 1}, {kComplex, 0}};
         static const Packing small[] = {{kComplex, 2}, {"grid_jpeg", 0}, {"grid_simple", 0}, {kComplex, 1},
                                         {kComplex, 0}};
-        const Packing& packing =
-            g == kGlobal ? large[packing_turn_ % std::size(large)] : small[packing_turn_ % std::size(small)];
-        ++packing_turn_;
+        // Grid 211: ecCodes cannot read back some of its own complex packings
+        // of a field of that size.
+        static const Packing plain[] = {{"grid_jpeg", 0}, {"grid_simple", 0}};
+        // Its own turns, so that the other grids keep theirs.
+        const Packing& packing = g == kGlobal     ? large[packing_turn_++ % std::size(large)]
+                                 : g == kNcep211 ? plain[plain_turn_++ % std::size(plain)]
+                                                 : small[packing_turn_++ % std::size(small)];
         f.packing = packing.type;
         f.order = packing.order;
         if (f.packing == "grid_png") f.bits = 12;
@@ -346,6 +357,7 @@ class SetBuilder {
   std::vector<Field> fields_;
   int next_group_ = 0;
   int packing_turn_ = 0;
+  int plain_turn_ = 0;
 };
 
 // Fields of the last input file that the example tables refuse or that the
@@ -398,6 +410,7 @@ void odd_fields(SetBuilder& set) {
   field(0, kSouthNorth, 1, kDwpk, above_ground(2), 18);
   field(0, kLambert, 1, kTmpk, above_ground(2), 18);
   field(0, kPolar, 2, kTmpk, above_ground(2), 18);
+  field(0, kNcep211, 2, kTmpk, above_ground(2), 18).packing = "grid_simple";
 }
 
 // The set, file by file.
@@ -417,6 +430,8 @@ std::vector<Field> make_set(const std::vector<GridDef>& grids) {
   set.model_run(4, 12, kSouthNorth, 1, {0, 6, 12});
   set.model_run(5, 0, kPolar, 1, {0, 6, 12});
   set.model_run(5, 12, kPolar, 2, {0, 6, 12});
+  set.model_run(5, 0, kNcep211, 1, {0, 6});
+  set.model_run(5, 12, kNcep211, 2, {0, 6});
   // The 12-hour forecast of the global 00 UTC run comes late, in GRIB2.
   set.model_hour(6, 0, kGlobal, 2, 12);
   odd_fields(set);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
+
 #include <algorithm>
 #include <functional>
 
@@ -356,6 +359,27 @@ TEST(RefusalTest, UnknownParameterIsStoredUnscaled) {
   EXPECT_NEAR(find_grid(grids, "####", " 500", 6).grid.values[0], 300.0, 0.01);
   const auto con = inst.console();
   EXPECT_EQ(std::count(con.begin(), con.end(), "  TOTAL INGEST ERRORS =           1"), 1);
+}
+
+// A Mercator grid scanned from south to north is stored with its latitudes
+// exchanged; the log shows the description the file holds.
+TEST(RefusalTest, MercatorDescriptionLoggedAsStored) {
+  Installation inst;
+  inst.add_input("MERC.GRB", inst.eccodes().make("GRIB1.tmpl", grib1_rules(FieldCode{.values = ramp(10, 6)},
+                                                                           mercator_rules(100000, 100000))));
+  ASSERT_EQ(inst.run().exit_status, 0);
+  const RefGridFile file(inst.output("JAN050812.GFS255"));
+  const int* stored = file.header().kgds;
+  EXPECT_EQ(stored[3], -5000) << "first latitude: the northern one";
+  EXPECT_EQ(stored[6], -10000);
+  const std::string head = " GRID DESCRIPTION SECTION =";
+  std::vector<std::string> lines;
+  for (const auto& l : inst.log())
+    if (l.starts_with(head)) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 1u);
+  std::istringstream words(lines[0].substr(head.size()));
+  std::vector<int> logged{std::istream_iterator<int>(words), std::istream_iterator<int>()};
+  EXPECT_EQ(logged, std::vector<int>(stored, stored + 100));
 }
 
 }  // namespace

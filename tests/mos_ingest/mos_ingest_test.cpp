@@ -185,6 +185,26 @@ TEST(MosIngestTest, HalfDegreeGlobalGridHasNoSurfaceHeight) {
   EXPECT_EQ(r.log().find("TOPO.GRB"), std::string::npos);
 }
 
+// A topography file that holds its message and nothing after it (shorter
+// than the record of 130404 bytes) is read all the same.
+TEST(MosIngestTest, TopographyFileShorterThanItsRecordIsRead) {
+  MosRun r;
+  auto topo = test::latlon_values(360, 181, 90, 0, -1, 1, [](double lat, double) { return lat; });
+  const std::string msg = test::make_grib("GRIB1", "set centre = 7; set indicatorOfParameter = 7; set indicatorOfTypeOfLevel = 1;\n"
+                                                   "set bitsPerValue = 12;\n" + test::values_rule(topo) + "write;\n");
+  ASSERT_LT(msg.size(), 130404u);
+  r.dir.write("DATA/TOPO.GRB", msg);
+  auto v = test::latlon_values(20, 11, 50, 10, -2, 2, [](double lat, double) { return lat; });
+  r.input("a.grb", test::make_grib("GRIB1", kNcep1 + latlon_grid(20, 11, 50, 10, 30, 48, 2) + "set bitsPerValue = 12;\n" +
+                                                test::values_rule(v) + "write;\n"));
+  auto res = r.run();
+  ASSERT_EQ(res.exit_status, 0) << res.out;
+  auto g = grids_by_name(r.grid_file("JAN010712.GFSMOS255"));
+  ASSERT_EQ(g["HGHT"].size(), g["ALAT"].size());
+  for (size_t k = 0; k < g["HGHT"].size(); ++k) EXPECT_NEAR(g["HGHT"][k], g["ALAT"][k], 0.05) << k;
+  EXPECT_EQ(r.log().find("TOPO.GRB"), std::string::npos);
+}
+
 TEST(MosIngestTest, MissingTopographyGivesOneLineAndZeros) {
   MosRun r;
   fs::remove(r.dir.path() / "DATA/TOPO.GRB");

@@ -97,7 +97,11 @@ Template template_of(const W72Gds& a) {
            w(10) * 1000, w(11) * 1000, w(12), w(13)};
       if (w(3) == 3) {
         v[12] = w(15) * 1000;  // LaD
-        for (int k = 15; k <= 18; ++k) v.push_back(k == 18 ? lon(w(18)) : w(k) * 1000);
+        // The southern pole as NCEP codes it for a grid that is not
+        // bipolar: 0, 0 (the table's words carry no geometry there).
+        for (int k = 15; k <= 16; ++k) v.push_back(w(k) * 1000);
+        v.push_back(0);
+        v.push_back(0);
       }
       t.hdr = {0, w(4) * w(5), 0, 0, w(3) == 3 ? 30 : 20};
       break;
@@ -174,7 +178,7 @@ TEST(Gdt2Gds, ProjectionTemplates) {
        {6, 0, 0, 0, 0, 0, 0, 614, 428, 12190000, 226541000, 8, 25000000, 265000000, 12190000, 12190000, 0, 64,
         25000000, 25000000, -90000000, 0},
        {3, 614, 428, 12190, 226541, 8, 265000, 12190, 12190, 0, 64, 25000, 25000, -90000, 0, 0, 0, 0, 0, 255}},
-      // Polar stereographic 3.20: the latitude of true scale is not carried.
+      // Polar stereographic 3.20 true at 60.
       {{0, 147 * 110, 0, 0, 20},
        {6, 0, 0, 0, 0, 0, 0, 147, 110, -268000, 220525000, 8, 60000000, 255000000, 90755000, 90755000, 0, 64},
        {5, 147, 110, -268, 220525, 8, 255000, 90755, 90755, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 255}},
@@ -196,6 +200,89 @@ TEST(Gdt2Gds, ProjectionTemplates) {
     ASSERT_EQ(gdt2gds(c.hdr, c.words, {}, kgds, gridnum, log), kGdsOk);
     EXPECT_EQ(head(kgds, 20), c.kgds) << "template 3." << c.hdr[4];
     EXPECT_EQ(gridnum, numbers[i++]) << "template 3." << c.hdr[4];
+  }
+}
+
+// Template 3.30 of NCEP grid 211 as NCEP's files code it: southern pole 0/0,
+// projection centre flag 0, flags 8, shape 6.
+std::vector<std::int32_t> ncep_211() {
+  return {6, 0, 0, 0, 0, 0, 0, 93, 65, 12190000, 226541000, 8, 25000000, 265000000, 81271000, 81271000, 0, 64,
+          25000000, 25000000, 0, 0};
+}
+
+TEST(Gdt2Gds, LambertPoleWordsCountOnlyForBipolarGrids) {
+  struct Case {
+    const char* what;
+    int word;  // 1-based template word changed, 0 none
+    std::int32_t value;
+    std::int32_t grid;
+  };
+  const Case cases[] = {
+      {"as NCEP codes it", 0, 0, 211},
+      {"the table's pole", 21, -90000000, 211},
+      {"another pole", 21, 45000000, 211},
+      {"bipolar, pole 0/0", 17, 64, 255},
+      {"grid length 1 m longer", 15, 81272000, 255},
+      {"other standard latitude", 20, 26000000, 255},
+      {"south-pole centre", 17, 128, 255},
+  };
+  for (const Case& c : cases) {
+    NullSink log;
+    auto words = ncep_211();
+    if (c.word != 0) words[static_cast<std::size_t>(c.word - 1)] = c.value;
+    Kgds kgds{};
+    std::int32_t gridnum = 0;
+    ASSERT_EQ(gdt2gds({0, 93 * 65, 0, 0, 30}, words, {}, kgds, gridnum, log), kGdsOk) << c.what;
+    EXPECT_EQ(gridnum, c.grid) << c.what;
+  }
+}
+
+// A polar stereographic grid true at LaD is the grid true at 60 whose
+// lengths are scaled by (1 + sin 60) / (1 + sin |LaD|).
+TEST(Gdt2Gds, PolarTrueLatitudeScalesTheGridLength) {
+  struct Case {
+    std::int32_t lad;
+    std::int32_t dx;        // millimetres, at LaD
+    std::int32_t kgds8;     // metres, at 60
+    const char* line;
+  };
+  const Case cases[] = {
+      {60000000, 90755000, 90755, nullptr},
+      {-60000000, 90755000, 90755, nullptr},
+      // (1 + sin 60) / (1 + sin 70) = 0.962021: 100 km at 70 is 96202 m at 60.
+      {70000000, 100000000, 96202,
+       " gdt2gds: polar stereographic grid true at   70.00000     carried as true at 60 with grid lengths       96202"
+       "       96202"},
+      {-70000000, 100000000, 96202,
+       " gdt2gds: polar stereographic grid true at  -70.00000     carried as true at 60 with grid lengths       96202"
+       "       96202"},
+      // (1 + sin 60) / (1 + sin 90) = 0.933013
+      {90000000, 10000000, 9330,
+       " gdt2gds: polar stereographic grid true at   90.00000     carried as true at 60 with grid lengths        9330"
+       "        9330"},
+  };
+  for (const Case& c : cases) {
+    CaptureSink log;
+    const std::vector<std::int32_t> words = {6, 0, 0, 0, 0, 0, 0, 65, 65, 20000000, 240000000, 8, c.lad, 255000000,
+                                             c.dx, c.dx, 0, 64};
+    Kgds kgds{};
+    std::int32_t gridnum = 0;
+    ASSERT_EQ(gdt2gds({0, 65 * 65, 0, 0, 20}, words, {}, kgds, gridnum, log), kGdsOk) << c.lad;
+    EXPECT_EQ(kgds[7], c.kgds8) << c.lad;
+    EXPECT_EQ(kgds[8], c.kgds8) << c.lad;
+    EXPECT_EQ(log.lines(), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{}) << c.lad;
+  }
+  // No latitude of true scale (all bits set) or one off the globe: refused.
+  for (std::int32_t lad : {-2147483647, 90000001}) {
+    CaptureSink log;
+    const std::vector<std::int32_t> words = {6, 0, 0, 0, 0, 0, 0, 65, 65, 20000000, 240000000, 8, lad, 255000000,
+                                             10000000, 10000000, 0, 64};
+    Kgds kgds{};
+    std::int32_t gridnum = 17;
+    EXPECT_EQ(gdt2gds({0, 65 * 65, 0, 0, 20}, words, {}, kgds, gridnum, log), kGdsBadTrueLatitude);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(head(kgds, 22), std::vector<std::int32_t>(22, 0));
+    EXPECT_EQ(gridnum, 17);
   }
 }
 

@@ -284,6 +284,32 @@ TEST(ParamTable, CommonParametersMapAsTheGrib1Table) {
   }
 }
 
+// Parameters of every GFS file that the NCEP GRIB2-to-GRIB1 table pairs with
+// GRIB1 parameters of its own table versions.
+TEST(ParamTable, GfsParametersFindTheirGrib1Numbers) {
+  struct Case {
+    std::int32_t d, c, n, param, version;
+  };
+  const Case cases[] = {
+      {0, 2, 22, 180, 2},    // GUST
+      {0, 6, 201, 191, 133}, // SUNSD
+      {0, 16, 195, 211, 129}, // REFD
+      {0, 16, 196, 212, 129}, // REFC
+      {0, 2, 224, 241, 129}, // VRATE
+      {0, 3, 200, 141, 129}, // PLPL
+      {0, 4, 194, 200, 129}, // DUVB
+      {0, 4, 195, 201, 129}, // CDUVB
+  };
+  for (const Case& c : cases) {
+    CaptureSink con;
+    std::int32_t param = 0, version = 0;
+    EXPECT_TRUE(param_g2_to_g1(c.d, c.c, c.n, param, version, con)) << c.d << "/" << c.c << "/" << c.n;
+    EXPECT_EQ(param, c.param) << c.d << "/" << c.c << "/" << c.n;
+    EXPECT_EQ(version, c.version) << c.d << "/" << c.c << "/" << c.n;
+    EXPECT_TRUE(con.lines().empty());
+  }
+}
+
 TEST(ParamTable, UnknownParameterGivesTheNotice) {
   CaptureSink con;
   std::int32_t param = 0, table = 0;

@@ -455,7 +455,9 @@ const std::vector<NoMapCase>& no_map_cases() {
       {"centre 7 grid 3, another size", 7, 3, 3, 2, Kret::SizeMismatch, 6,
        {" ECMWF PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE",
         " THE GDS TO UNPACK THE DATA, MAP TYPE =            3"}},
-      {"centre 7 grid 45 with a description", 7, 45, 3, 2, Kret::GridNotDefined, 6,
+      // Grid 45 (288 x 145) is one of centre 7's grids like grid 3.
+      {"centre 7 grid 45", 7, 45, 288, 145, Kret::Ok, 41760, {}},
+      {"centre 7 grid 45, another size", 7, 45, 3, 2, Kret::SizeMismatch, 6,
        {" ECMWF PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE",
         " THE GDS TO UNPACK THE DATA, MAP TYPE =           45"}},
       {"centre 7 grid 150", 7, 150, 3, 2, Kret::Ok, 6, {" THE GDS TO UNPACK THE DATA, MAP TYPE =          150"}},
