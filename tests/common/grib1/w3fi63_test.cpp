@@ -818,14 +818,17 @@ TEST(W3fi63SecondOrder, RowGroupsOfASmallGrid) {
   EXPECT_EQ(p5.substr(p5.size() - 12), "           3");
 }
 
-// Columns when the j direction is consecutive.
+// Groups run down the columns when the j direction is consecutive; the
+// field then comes out in rows, the scanning mode saying so.
 TEST(W3fi63SecondOrder, ColumnGroupsWhenJIsConsecutive) {
   Message m;
   m.gds = gds_latlon(2, 3, 0, 0, 2000, 1000, 1000, 1000, 64 + 32);
   m.bds = second_order_bds(16, {0, 1}, {}, {4, 8}, {{1, 1}, {0, 1}, {1, 1}});
   DecodedField f(100);
   ASSERT_EQ(decode(m.build(), f).kret, Kret::Ok);
-  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 6), (std::vector<float>{4, 4, 4, 9, 8, 9}));
+  // Message order: column 1 is 4 4 4, column 2 is 9 8 9.
+  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 6), (std::vector<float>{4, 9, 4, 8, 4, 9}));
+  EXPECT_EQ(f.kgds(11), 64);
 }
 
 // Rows without a value still take their first-order value and width.
