@@ -30,7 +30,19 @@ struct GridCase {
   std::string codes = "  ";    // the grid's two reorientation codes in GRID.DAT
   int process = 96;
   int stored_nj = 0;           // rows stored, when fewer than nj
+  // GRIB2 coded with adjacent rows in opposite directions (scanning mode
+  // 16, as NDFD codes its grids); the GRIB1 coding of the same field has
+  // every row in one direction.
+  bool alternating2 = false;
 };
+
+// Values in message order of a grid whose odd rows (the second, fourth, ...)
+// run the other way.
+std::vector<double> alternate_rows(std::vector<double> v, int ni) {
+  for (std::size_t row = 1; row * static_cast<std::size_t>(ni) < v.size(); row += 2)
+    std::reverse(v.begin() + static_cast<long>(row) * ni, v.begin() + static_cast<long>(row + 1) * ni);
+  return v;
+}
 
 // Temperature: neighbours differ by 2 or more (the stored values are exact to
 // about 0.03); missing points as the case asks.
@@ -53,6 +65,8 @@ std::vector<double> height(const GridCase& c) {
     for (int i = 0; i < c.ni; ++i) v.push_back(500 + 2 * i + 5 * j);
   return v;
 }
+
+const std::string kColumns = "\nset jPointsAreConsecutive = 1;";
 
 std::vector<GridCase> grid_cases() {
   const std::string g2 = latlon_rules(144, 73, 90, 0, -90, 357.5, 2.5, 2.5);
@@ -88,6 +102,31 @@ std::vector<GridCase> grid_cases() {
       {"process 115, 303 rows", 5, 303, "GRIB1.tmpl", latlon_rules(5, 303, 75, 10, -76, 12, 0.5, 0.5), "GRIB2.tmpl",
        "set shapeOfTheEarth = 6;\n" + latlon_rules(5, 303, 75, 10, -76, 12, 0.5, 0.5), Holes::none, 0.5,
        "JAN050812.XYZ255", "  ", 115, 302},
+      // Points running down the columns (scanning mode 32), rows from north
+      // to south and from south to north, and on a Lambert grid (without a
+      // bit map: grib_get_data leaves the missing marks of a projected grid
+      // in message order while it reorders the values).
+      {"regional north to south, by columns", 11, 8, "GRIB1.tmpl", latlon_rules(11, 8, 50, 350, 43, 0, 1, 1) + kColumns,
+       "GRIB2.tmpl", "set shapeOfTheEarth = 6;\n" + latlon_rules(11, 8, 50, 350, 43, 0, 1, 1) + kColumns,
+       Holes::scattered, 1, "JAN050812.GFS255"},
+      {"regional south to north, by columns", 11, 8, "GRIB1.tmpl",
+       latlon_rules(11, 8, -40, 100, -33, 110, 1, 1) + kColumns, "GRIB2.tmpl",
+       "set shapeOfTheEarth = 6;\n" + latlon_rules(11, 8, -40, 100, -33, 110, 1, 1) + kColumns, Holes::none, 1,
+       "JAN050812.GFS255"},
+      {"Lambert conformal, by columns", 12, 10, "GRIB1.tmpl",
+       lambert_rules(1, 12, 10, 20, 250, 265, 100000, 25, 25) + "\nset scanningMode = 96;", "GRIB2.tmpl",
+       lambert_rules(2, 12, 10, 20, 250, 265, 100000, 25, 25) + "\nset scanningMode = 96;", Holes::none, 0.9,
+       "JAN050812.GFS255"},
+      // Adjacent rows in opposite directions (GRIB2 only; without a bit map,
+      // for the reason above).
+      {"Lambert conformal, alternating rows", 15, 11, "GRIB1.tmpl",
+       lambert_rules(1, 15, 11, 20, 250, 265, 100000, 25, 25), "GRIB2.tmpl",
+       lambert_rules(2, 15, 11, 20, 250, 265, 100000, 25, 25) + "\nset scanningMode = 80;", Holes::none, 0.9,
+       "JAN050812.GFS255", "  ", 96, 0, true},
+      {"polar stereographic, alternating rows", 13, 9, "polar_stereographic_sfc_grib1.tmpl",
+       polar_rules(1, 13, 9, 30, 240, 255, 150000), "polar_stereographic_sfc_grib2.tmpl",
+       polar_rules(2, 13, 9, 30, 240, 255, 150000) + "\nset scanningMode = 80;", Holes::none, 1.3,
+       "JAN050812.GFS255", "  ", 96, 0, true},
   };
 }
 
@@ -116,7 +155,12 @@ Coded code(Installation& inst, const GridCase& c) {
   const FieldCode z{.param1 = 7, .category = 3, .number = 5, .process = c.process, .values = height(c)};
   Coded out;
   out.messages1 = split_messages(ec.make(c.sample1, grib1_rules(t, c.grid1) + grib1_rules(z, c.grid1)));
-  out.messages2 = split_messages(ec.make(c.sample2, grib2_rules(t, c.grid2) + grib2_rules(z, c.grid2)));
+  FieldCode t2 = t, z2 = z;
+  if (c.alternating2) {
+    t2.values = alternate_rows(t.values, c.ni);
+    z2.values = alternate_rows(z.values, c.ni);
+  }
+  out.messages2 = split_messages(ec.make(c.sample2, grib2_rules(t2, c.grid2) + grib2_rules(z2, c.grid2)));
   return out;
 }
 
