@@ -300,5 +300,47 @@ TEST(OutputOracleTest, Grib1AndGrib2CodingsStoredAtTheirPositions) {
   }
 }
 
+
+// A field without a single value (every point missing; no value coded,
+// though the data section gives the values' width) is stored, and the masks
+// of the file's first field say that no point has a value; the GRIB1 coding
+// (a bit map of zeros) is stored alike. The grid is large enough for the
+// GRIB1 message to reach 200 bytes.
+TEST(OutputOracleTest, FieldWithoutValuesIsStoredAsMissing) {
+  const GridCase c{"regional", 40, 25, "GRIB1.tmpl", latlon_rules(40, 25, 50, 350, 26, 29, 1, 1), "GRIB2.tmpl",
+                   "set shapeOfTheEarth = 6;\n" + latlon_rules(40, 25, 50, 350, 26, 29, 1, 1), Holes::none, 1,
+                   "JAN050812.GFS255"};
+  Installation one, two;
+  EcCodes& ec = one.eccodes();
+  const FieldCode t{.param1 = 11, .category = 0, .number = 0, .values = std::vector<double>(1000, kMissing)};
+  const FieldCode z{.param1 = 7, .category = 3, .number = 5, .values = height(c)};
+  const auto m1 = split_messages(ec.make(c.sample1, grib1_rules(t, c.grid1) + grib1_rules(z, c.grid1)));
+  const auto m2 = split_messages(ec.make(c.sample2, grib2_rules(t, c.grid2) + grib2_rules(z, c.grid2)));
+  ASSERT_EQ(m1.size(), 2u);
+  ASSERT_EQ(m2.size(), 2u);
+  for (Installation* inst : {&one, &two}) {
+    inst->table("GRIBPARM.DAT", kParameters);
+    inst->table("GRIBMODL.DAT", {"096 GFS"});
+    inst->table("GRID.DAT", {"255 Z    "});
+  }
+  one.add_input("FIELDS.GRB1", m1[0] + m1[1]);
+  two.add_input("FIELDS.GRB2", grib2_multi_field(m2));
+  ASSERT_EQ(one.run().exit_status, 0);
+  ASSERT_EQ(two.run().exit_status, 0);
+  ASSERT_EQ(two.outputs(), std::vector<std::string>{c.file}) << two.result().out;
+  ASSERT_EQ(one.outputs(), std::vector<std::string>{c.file}) << one.result().out;
+  EXPECT_TRUE(one.output(c.file) == two.output(c.file)) << difference(one.output(c.file), two.output(c.file));
+  const RefGridFile file(two.output(c.file));
+  const auto grids = stored_grids(file);
+  const RefGrid& msg0 = find_grid(grids, "MSG0", "0000", 0).grid;
+  const RefGrid& msg1 = find_grid(grids, "MSG1", "0000", 0).grid;
+  const RefGrid& t_stored = find_grid(grids, "TMPK", " 500", 6).grid;
+  ASSERT_EQ(t_stored.values.size(), 1000u);
+  for (std::size_t k = 0; k < msg0.values.size(); ++k) {
+    EXPECT_NEAR(msg0.values[k], 0.0, 0.01) << "point " << k;
+    EXPECT_NEAR(msg1.values[k], 1.0, 0.01) << "point " << k;
+  }
+}
+
 }  // namespace
 }  // namespace ingest::test

@@ -112,5 +112,73 @@ TEST(ScanOrder, BothDecodersDeliverRowsOfOneDirection) {
   }
 }
 
+// Sections 3 to 7 of `b` added to the message `a` (each a one-field message):
+// one message of two fields.
+std::string two_fields(const std::string& a, const std::string& b) {
+  auto be = [](const std::string& m, std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<std::uint8_t>(m[at + static_cast<std::size_t>(i)]);
+    return v;
+  };
+  std::string out = a.substr(0, a.size() - 4);
+  for (std::size_t at = 16; b.compare(at, 4, "7777") != 0; at += be(b, at, 4))
+    if (b[at + 4] >= 3) out += b.substr(at, be(b, at, 4));
+  out += "7777";
+  for (int i = 0; i < 8; ++i) out[8 + static_cast<std::size_t>(i)] = static_cast<char>(out.size() >> (8 * (7 - i)));
+  return out;
+}
+
+// A thinned field's row lengths (KGDS(23) on) belong to that field alone.
+TEST(Cnv21Fields, RowListOfAThinnedFieldIsNotCarriedOn) {
+  const std::string thinned = test::make_grib(
+      "reduced_ll_sfc_grib2", "set discipline = 0; set parameterCategory = 0; set parameterNumber = 0;\n"
+                              "set Nj = 5; set pl = {4,6,8,6,4};\n"
+                              "set latitudeOfFirstGridPointInDegrees = 60; set latitudeOfLastGridPointInDegrees = 40;\n" +
+                                  test::values_rule(std::vector<double>(28, 280.0)) + "write;\n");
+  const std::string regular =
+      test::make_grib("GRIB2", grid_4x3(48, 50, 64) + test::values_rule(std::vector<double>(12, 270.0)) + "write;\n");
+  const auto message = bytes_of(two_fields(thinned, regular));
+  DecodedField f(100);
+  CaptureSink con, log;
+  bool onefld = false;
+  std::int32_t position = 0;
+  ASSERT_EQ(CNV21(message, f, onefld, position, false, Cnv21Form::model_run, Io{con, log}).iret, kCnv21Field)
+      << log.bytes();
+  ASSERT_TRUE(onefld);
+  EXPECT_EQ(f.kgds(20), 33);
+  EXPECT_EQ(f.kgds(22), 4);
+  EXPECT_EQ(f.kgds(23), 6);
+  EXPECT_EQ(f.kgds(26), 4);
+  ASSERT_EQ(CNV21(message, f, onefld, position, false, Cnv21Form::model_run, Io{con, log}).iret, kCnv21Field);
+  EXPECT_EQ(f.kgds(2), 4);
+  EXPECT_EQ(f.kgds(20), 255);
+  for (int w = 21; w <= 99; ++w) EXPECT_EQ(f.kgds(w), 0) << "KGDS(" << w << ")";
+}
+
+// A field whose every point is missing (no value coded, a bit map of zeros)
+// is delivered as such, whatever its packing and the width its data
+// representation gives the values it does not code.
+TEST(Cnv21Fields, FieldWithoutValuesComesAsAllMissing) {
+  for (const char* packing : {"grid_simple", "grid_complex", "grid_complex_spatial_differencing", "grid_jpeg",
+                              "grid_png"}) {
+    SCOPED_TRACE(packing);
+    const std::string message = test::make_grib(
+        "GRIB2", grid_4x3(48, 50, 64) + "set bitmapPresent = 1; set missingValue = 9999;\nset packingType = \"" +
+                     packing + "\";\nset bitsPerValue = 16;\n" + test::values_rule(std::vector<double>(12, M)) +
+                     "write;\n");
+    DecodedField f(100);
+    f.data().assign(100, 5.0f);
+    f.kbms().assign(100, 1);
+    CaptureSink con, log;
+    bool onefld = false;
+    std::int32_t position = 0;
+    ASSERT_EQ(CNV21(bytes_of(message), f, onefld, position, false, Cnv21Form::model_run, Io{con, log}).iret,
+              kCnv21Field)
+        << log.bytes();
+    EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 12), std::vector<float>(12, 0.0f));
+    EXPECT_EQ(std::vector<std::uint8_t>(f.kbms().begin(), f.kbms().begin() + 12), std::vector<std::uint8_t>(12, 0));
+  }
+}
+
 }  // namespace
 }  // namespace ingest
