@@ -7,6 +7,11 @@ namespace ingest {
 bool to_row_major(DecodedField& f, std::int64_t npts) {
   const std::int32_t mode = f.kgds(11);
   if ((mode & (kScanColumnMajor | kScanAlternating)) == 0) return false;
+  // Grids of rows and columns: latitude/longitude, Mercator, Lambert,
+  // Gaussian and polar stereographic. The staggered and other grids keep
+  // their order, which their navigation follows.
+  const std::int32_t type = f.kgds(1);
+  if (type != 0 && type != 1 && type != 3 && type != 4 && type != 5) return false;
   const std::int64_t ni = f.kgds(2);
   const std::int64_t nj = f.kgds(3);
   if (ni <= 0 || nj <= 0 || ni == 65535 || nj == 65535 || ni * nj != npts ||

@@ -21,8 +21,9 @@ inline constexpr std::int32_t kScanColumnMajor = 32;   // adjacent points in j d
 inline constexpr std::int32_t kScanAlternating = 16;   // adjacent rows scan in opposite directions
 
 // Reorders DATA and KBMS of a regular grid of `npts` points (KGDS(2) x
-// KGDS(3)) as above and clears the two bits. A field of another size (a
-// thinned grid) is left as it is. Returns whether the points were reordered.
+// KGDS(3)) of type 0, 1, 3, 4 or 5 as above and clears the two bits. A field
+// of another size (a thinned grid) or type is left as it is. Returns whether
+// the points were reordered.
 bool to_row_major(DecodedField& f, std::int64_t npts);
 
 }  // namespace ingest
