@@ -344,7 +344,8 @@ TEST(OutputOracleTest, FieldWithoutValuesIsStoredAsMissing) {
 
 
 // Every value of a stored grid is the source's value at the position ALAT and
-// ALON give its point, each source point taken once.
+// ALON give its point (where the source has one), each source point taken
+// once.
 void expect_values_at_positions(const std::vector<StoredGrid>& grids, const RefGrid& g,
                                 const std::vector<EcCodes::Point>& oracle, double spacing_deg) {
   const RefGrid& alat = find_grid(grids, "ALAT", "0000", 0).grid;
@@ -359,24 +360,31 @@ void expect_values_at_positions(const std::vector<StoredGrid>& grids, const RefG
     const auto candidates = near.find(lat, lon, dlat, dlon);
     ASSERT_EQ(candidates.size(), 1u) << "point " << k << " at " << lat << " " << lon;
     const std::size_t i = candidates.front();
-    ASSERT_NEAR(g.values[k], oracle[i].value, tolerance) << "point " << k << " at " << lat << " " << lon;
     ++hits[i];
+    if (oracle[i].missing) continue;  // filled in from a neighbour
+    ASSERT_NEAR(g.values[k], oracle[i].value, tolerance) << "point " << k << " at " << lat << " " << lon;
   }
   EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(oracle.size()));
 }
 
 // A GRIB1 field labelled with a pole-row grid number but described by a grid
-// of another size is decoded from its description: it is stored as that grid,
-// rows and positions alike, whichever way its rows run.
+// of another size is decoded from its description, with or without a bit
+// map: it is stored as that grid, rows and positions alike, whichever way its
+// rows run.
 TEST(OutputOracleTest, PoleRowGridNumberOnAGridOfAnotherSize) {
   struct Case {
     int grid;
     double la1, la2;
+    Holes holes;
   };
-  for (const Case& c : {Case{21, 50, 43}, Case{23, 50, 43}, Case{61, -43, -50}, Case{64, -50, -43}}) {
-    SCOPED_TRACE("grid " + std::to_string(c.grid) + " from " + std::to_string(c.la1));
+  for (const Case& c : {Case{21, 50, 43, Holes::none}, Case{23, 50, 43, Holes::none}, Case{61, -43, -50, Holes::none},
+                        Case{64, -50, -43, Holes::none}, Case{21, 50, 43, Holes::scattered},
+                        Case{24, -50, -43, Holes::scattered}}) {
+    SCOPED_TRACE("grid " + std::to_string(c.grid) + " from " + std::to_string(c.la1) +
+                 (c.holes == Holes::none ? "" : ", bit map"));
     Installation inst;
     GridCase grid{"", 11, 8};
+    grid.holes = c.holes;
     const FieldCode t{.param1 = 11, .values = temperature(grid)};
     const std::string message = inst.eccodes().make(
         "GRIB1.tmpl", grib1_rules(t, latlon_rules(11, 8, c.la1, 350, c.la2, 0, 1, 1) + "\nset gridDefinition = " +
@@ -389,7 +397,9 @@ TEST(OutputOracleTest, PoleRowGridNumberOnAGridOfAnotherSize) {
     const std::string name = "JAN050812.GFS0" + std::to_string(c.grid);
     ASSERT_EQ(inst.outputs(), std::vector<std::string>{name}) << inst.result().out;
     const auto con = inst.console();
-    EXPECT_NE(std::find(con.begin(), con.end(), " U.K. MET PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE"), con.end());
+    if (c.holes == Holes::none)
+      EXPECT_NE(std::find(con.begin(), con.end(), " U.K. MET PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE"),
+                con.end());
     const RefGridFile file(inst.output(name));
     const auto grids = stored_grids(file);
     expect_values_at_positions(grids, find_grid(grids, "TMPK", " 500", 6).grid, inst.eccodes().points(message), 1);
