@@ -22,8 +22,7 @@ void decode(std::span<const std::uint8_t> message, ingest::DecodedField& field, 
   field.kpds_array().fill(0);
   field.kgds_array().fill(0);
   field.kptr_array().fill(0);
-  const ingest::Kret kret = ingest::w3fi63(message, field, io, INGEST_FUZZ_HEADER_ONLY != 0);
-  if (kret == ingest::Kret::Ok && !INGEST_FUZZ_HEADER_ONLY) (void)ingest::rows_reversed(field);
+  (void)ingest::w3fi63(message, field, io, INGEST_FUZZ_HEADER_ONLY != 0);
 }
 
 }  // namespace

@@ -153,14 +153,14 @@ int ModelRunDriver::decode_edition1(std::span<const std::uint8_t> message) {
     return kRefusedGridArea;
   }
   const int kret = kret_value(w3fi63(message, field_, io_));
-  decoder_reversed_rows_ = kret == 0 && rows_reversed(field_);
+  decoder_reversed_rows_ = kret == 0 && field_.rows_reversed;
   return kret;
 }
 
 int ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message) {
   const Cnv21Result r = CNV21(message, field_, onefld_, cnv21_position_, false,
                               profile_.cnv21_form, io_);
-  decoder_reversed_rows_ = r.rows_reversed;
+  decoder_reversed_rows_ = r.iret != kCnv21NoField && field_.rows_reversed;
   if (profile_.log_cnv21_complete && r.iret != kCnv21NoField) log_.write(FreeLine("CNV21 COMPLETE ").i32(r.iret));
   return r.iret;
 }

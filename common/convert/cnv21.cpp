@@ -9,6 +9,7 @@
 #include "convert/g2field.hpp"
 #include "convert/gdt2gds.hpp"
 #include "convert/makepds.hpp"
+#include "grib1/scan_order.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib2/getgrib2.hpp"
 
@@ -106,10 +107,12 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       std::copy_n(gfld.fld.begin(), n, field.data().begin());
       if (gfld.bmap.size() >= n) std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
       else std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
-      // Rows in the order the GRIB1 decoder delivers them.
+      // Rows of one direction, in the order the GRIB1 decoder delivers them.
+      field.rows_reversed = false;
+      (void)to_row_major(field, gfld.ngrdpts);
       if (form != Cnv21Form::collected && rows_south_first(field, gfld.ngrdpts)) {
         reverse_rows(field);
-        result.rows_reversed = true;
+        field.rows_reversed = true;
       }
       result.iret = kCnv21Field;
       return result;

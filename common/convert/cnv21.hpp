@@ -22,9 +22,9 @@ enum class Cnv21Form { model_run, mos, collected };
 inline constexpr int kCnv21Field = 0;
 inline constexpr int kCnv21NoField = 99;
 
+// Whether the rows were put south first is in the field (rows_reversed).
 struct Cnv21Result {
   int iret = kCnv21NoField;
-  bool rows_reversed = false;  // the rows were put south first
 };
 
 // `position` is the number of the field returned last (0 before the first);

@@ -126,8 +126,11 @@ std::int32_t find_predefined_grid(const std::array<std::int32_t, 100>& kgds) {
 
 int gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval, std::span<const std::int32_t> rowlist,
             std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum, RecordSink& log) {
+  // Words 1 to 99: a field's description never keeps words of the field
+  // before it (the row lengths of a thinned grid from word 22 on among them).
+  // Word 100 is the caller's.
   auto clear = [&kgds] {
-    for (int i = 0; i < 22; ++i) kgds[static_cast<std::size_t>(i)] = 0;
+    for (int i = 0; i < 99; ++i) kgds[static_cast<std::size_t>(i)] = 0;
   };
   const std::int32_t gdtnum = gridhdr[4];
   const int needed = template_words(gdtnum);

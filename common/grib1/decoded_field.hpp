@@ -74,6 +74,10 @@ class DecodedField {
 
   // Return code of the last producer (KRET of the GRIB1 decoder).
   std::int32_t ret = 0;
+  // Set by the decoder that filled the field: whether it delivered the rows
+  // in reverse order (southernmost first), so that positions follow the
+  // values whatever rule led there.
+  bool rows_reversed = false;
 
  private:
   template <std::size_t N>

@@ -65,7 +65,11 @@ Kret map_from_section(const BitSpan& msg, DecodedField& f, BitMapLayout& layout,
   std::uint8_t* kbms = f.kbms().data();
   const int grid = f.kpds(3);
 
-  if (auto pole = pole_row_grid(grid)) {
+  // The pole row is laid out as the predefined grid's, unless a grid
+  // description of another size says how the map's points lie.
+  auto pole = pole_row_grid(grid);
+  if (pole && (f.kpds(4) & 128) != 0 && gds_point_count(f) != pole->points) pole.reset();
+  if (pole) {
     const auto n = static_cast<std::size_t>(pole->n);
     if (pole->north) {
       // The map, then the n copies of the pole.

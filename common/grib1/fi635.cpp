@@ -9,6 +9,7 @@
 #include "console/format.hpp"
 #include "grib1/grib1_sections.hpp"
 #include "grib1/predefined_grids.hpp"
+#include "grib1/scan_order.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
 
@@ -65,25 +66,6 @@ void reverse_rows(DecodedField& f) {
   }
 }
 
-// What follows the unpacking of grid-point values, in this order of tests:
-// the copies of the pole point, or the row order.
-void finish_grid_points(DecodedField& f, const BitMapLayout& layout, bool already_reversed) {
-  float* data = f.data().data();
-  const auto pole = pole_row_grid(f.kpds(3));
-  if (pole && layout.pole_copies) {
-    const auto n = static_cast<std::size_t>(pole->n);
-    const auto k = static_cast<std::size_t>(f.kptr(10));
-    if (!pole->north) {
-      if (k >= n) std::fill(data + 1, data + n, data[0]);
-    } else if (k > n) {
-      std::fill(data + (k - n), data + k, data[k - n - 1]);
-    }
-    return;
-  }
-  if (pole) return;
-  if (!already_reversed && rows_reversed(f)) reverse_rows(f);
-}
-
 struct Scaling {
   double reference;  // R
   double binary;     // 2^E
@@ -96,7 +78,7 @@ struct Scaling {
 // Simple packing of grid-point values: the k-th packed value goes to the k-th
 // point with a value.
 Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds, unsigned bits,
-                   std::int64_t nval, const Scaling& sc, const BitMapLayout& layout) {
+                   std::int64_t nval, const Scaling& sc) {
   const auto npoints = static_cast<std::size_t>(f.kptr(10));
   float* data = f.data().data();
   const std::uint8_t* kbms = f.kbms().data();
@@ -106,19 +88,6 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
   if (!msg.holds(start, bits, present, bits)) return Kret::BadStructure;
 
   if (present == npoints) {
-    // Every point has a value: straight into DATA, row by row into the
-    // reversed rows where the grid asks for it.
-    if (!pole_row_grid(f.kpds(3)) && rows_reversed(f)) {
-      const auto ni = static_cast<std::size_t>(f.kgds(2));
-      const auto nj = static_cast<std::size_t>(f.kgds(3));
-      for (std::size_t row = 0; row < nj; ++row) {
-        float* out = data + (nj - 1 - row) * ni;
-        msg.for_each_field(start + static_cast<std::uint64_t>(row) * ni * bits, bits, ni,
-                           [&](std::size_t k, std::uint32_t x) { out[k] = sc.value(x); });
-      }
-      finish_grid_points(f, layout, true);
-      return Kret::Ok;
-    }
     msg.for_each_field(start, bits, npoints, [&](std::size_t k, std::uint32_t x) { data[k] = sc.value(x); });
   } else {
     std::size_t i = 0;
@@ -128,7 +97,6 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
     });
     std::fill(data + i, data + npoints, 0.0f);
   }
-  finish_grid_points(f, layout, false);
   return Kret::Ok;
 }
 
@@ -170,11 +138,32 @@ bool rows_south_first(const DecodedField& f, std::int64_t npts) {
   return ni > 0 && nj > 1 && ni != 65535 && nj != 65535 && ni * nj == npts;
 }
 
-bool rows_reversed(const DecodedField& f) {
-  return (f.kpds(4) & 128) != 0 && rows_south_first(f, f.kptr(10));
+void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
+  f.rows_reversed = false;
+  const auto pole = pole_row_grid(f.kpds(3));
+  if (pole && layout.pole_copies) {
+    // The pole row laid out from the predefined grid: its copies take the
+    // pole's value; the rows stay in the message's order.
+    float* data = f.data().data();
+    const auto n = static_cast<std::size_t>(pole->n);
+    const auto k = static_cast<std::size_t>(f.kptr(10));
+    if (!pole->north) {
+      if (k >= n) std::fill(data + 1, data + n, data[0]);
+    } else if (k > n) {
+      std::fill(data + (k - n), data + k, data[k - n - 1]);
+    }
+    return;
+  }
+  // Without a grid description there are no rows to reorder.
+  if ((f.kpds(4) & 128) == 0) return;
+  (void)to_row_major(f, f.kptr(10));
+  if (rows_south_first(f, f.kptr(10))) {
+    reverse_rows(f);
+    f.rows_reversed = true;
+  }
 }
 
-Kret fi635(const BitSpan& msg, DecodedField& f, const BitMapLayout& layout, RecordSink& con) {
+Kret fi635(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   const Grib1Section bds = sections_from_kptr(msg, f).bds;
 
   // 1. Flags, scaling and width.
@@ -196,7 +185,6 @@ Kret fi635(const BitSpan& msg, DecodedField& f, const BitMapLayout& layout, Reco
   if (bits == 0 && grid_simple) {
     const auto value = static_cast<float>(sc.reference * sc.decimal);
     for (std::size_t i = 0; i < npoints; ++i) data[i] = kbms[i] ? value : 0.0f;
-    finish_grid_points(f, layout, false);
     return Kret::Ok;
   }
 
@@ -232,7 +220,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, const BitMapLayout& layout, Reco
       describe_unprocessed(con, ext);
       return Kret::PackingNotSupported;
     }
-    return unpack_simple(msg, f, bds, bits, nval, sc, layout);
+    return unpack_simple(msg, f, bds, bits, nval, sc);
   }
 
   // 7. Grid-point values, second-order packing.
@@ -250,10 +238,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, const BitMapLayout& layout, Reco
   con.write(FreeLine().text("            SINGLE DATUM AT EACH PT"));
   secondary_map_line(con, ext);
   second_order_line(con, ext);
-  const Kret k = fi636(msg, f, con);
-  if (k != Kret::Ok) return k;
-  finish_grid_points(f, layout, false);
-  return Kret::Ok;
+  return fi636(msg, f, con);
 }
 
 }  // namespace ingest

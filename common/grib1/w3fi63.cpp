@@ -11,6 +11,7 @@ namespace {
 Kret decode(std::span<const std::uint8_t> msgbuf, DecodedField& f, RecordSink& con, bool hdronly) {
   const BitSpan msg(msgbuf);
   f.kptr(10) = 0;
+  f.rows_reversed = false;
   // A field without the ensemble extension must not keep the previous one's.
   f.clear_ensemble();
 
@@ -29,16 +30,19 @@ Kret decode(std::span<const std::uint8_t> msgbuf, DecodedField& f, RecordSink& c
   // Only edition 1 is laid out as decoded here.
   if (f.kpds(18) != 1) return Kret::EditionNotSupported;
 
-  const Kret data = fi635(msg, f, layout, con);
+  const Kret data = fi635(msg, f, con);
   if (data != Kret::Ok) return data;
 
-  // A 50-octet product definition announces second-order differences.
+  // A 50-octet product definition announces second-order differences, taken
+  // along the points in the message's order: restored before any reordering.
   if (f.kptr(3) == 50) {
     const Grib1Section pds = sections_from_kptr(msg, f).pds;
     const auto n = static_cast<std::size_t>(f.kptr(10));
     w3fi83(std::span<float>(f.data().data(), n), std::span<const std::uint8_t>(f.kbms().data(), n), pds.ibm(41),
            pds.ibm(45), pds.signed_octets(49, 2), f.kpds(22));
   }
+  // Spherical-harmonic coefficients have no rows.
+  if ((f.kptr(14) & 8) == 0) fi635_layout(f, layout);
   return kret;
 }
 

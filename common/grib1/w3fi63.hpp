@@ -20,12 +20,10 @@ namespace ingest {
 // other words not written by the message keep their values. With `hdronly`
 // only the product definition and the grid description are decoded (KBMS and
 // DATA keep what they held). The result is also left in f.ret.
-// Whether the decoder delivered the field with its rows in reverse order
-// (southernmost first): grids 238 and 243, and regular latitude/longitude
-// grids whose description runs from north to south.
-bool rows_reversed(const DecodedField& f);
-// The grid rule behind it, for a field of `npts` points described by KGDS:
-// a regular grid whose rows make up the field.
+// Whether a field of `npts` points described by KGDS is delivered with its
+// rows in reverse order (southernmost first): grids 238 and 243, and regular
+// latitude/longitude grids whose description runs from north to south, when
+// the rows make up the field. What a decoder did is in f.rows_reversed.
 bool rows_south_first(const DecodedField& f, std::int64_t npts);
 
 [[nodiscard]] Kret w3fi63(std::span<const std::uint8_t> msgbuf, DecodedField& f, const Io& io,

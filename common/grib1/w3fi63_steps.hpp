@@ -44,11 +44,19 @@ struct BitMapLayout {
 // the grid; 3: more points than the caller's arrays hold.
 [[nodiscard]] Kret fi634(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con);
 
-// FI635: the data (DATA, KPTR(14), (15)). 3: too many packed values or
-// points; 11: packing not handled (the lines say which); 2: fewer packed
-// values than points with a value, or a section too short for its contents.
-// DATA is not written when the result is not 0.
-[[nodiscard]] Kret fi635(const BitSpan& msg, DecodedField& f, const BitMapLayout& layout, RecordSink& con);
+// FI635: the data (DATA, KPTR(14), (15)), in the message's order of points.
+// 3: too many packed values or points; 11: packing not handled (the lines
+// say which); 2: fewer packed values than points with a value, or a section
+// too short for its contents. DATA is not written when the result is not 0.
+[[nodiscard]] Kret fi635(const BitSpan& msg, DecodedField& f, RecordSink& con);
+
+// The layout of decoded grid-point values, once every value is restored in
+// the message's order: the copies of the pole point of a pole-row grid laid
+// out from its predefined map; otherwise rows of KGDS(2) points in one
+// direction (to_row_major), then the row order of grids 238 and 243 and of
+// latitude/longitude grids running north to south, reversed (values and
+// flags together). Sets f.rows_reversed to what it did.
+void fi635_layout(DecodedField& f, const BitMapLayout& layout);
 
 // FI636: second-order grid-point unpacking, called by FI635 once the flags
 // are known to be handled. 2: the section does not hold what its counts and

@@ -97,8 +97,14 @@ Unpack7Status GF_UNPACK7(Bytes cgrib, std::int64_t& iofst, G2Int igdsnum, std::s
   const auto start = static_cast<std::size_t>(iofst / 8);
   const std::uint64_t length = octets(cgrib, start, 4);
   if (length < 5 || length > cgrib.size() - start || cgrib[start + 4] != 7) return Unpack7Status::kCorrupt;
-  if (length == 5 && !needs_no_data(idrsnum, idrstmpl)) return Unpack7Status::kNoData;
   if (ndpts < 0) return Unpack7Status::kCorrupt;
+  // No value coded (every point of the field missing): nothing to unpack,
+  // whatever the template says of the packed values' widths.
+  if (ndpts == 0) {
+    iofst += 40 + 8 * static_cast<std::int64_t>(length);
+    return Unpack7Status::kOk;
+  }
+  if (length == 5 && !needs_no_data(idrsnum, idrstmpl)) return Unpack7Status::kNoData;
 
   const Bytes packed = cgrib.subspan(start + 5, static_cast<std::size_t>(length) - 5);
   Unpack7Status status;

@@ -35,6 +35,10 @@ struct GridCase {
   // hemisphere: their positions are checked against PROJ by the navigation
   // tests, and here only the geometry grids and the two codings.
   bool eccodes_positions = true;
+  // GRIB2 coded with adjacent rows in opposite directions (scanning mode
+  // 16, as NDFD codes its grids); the GRIB1 coding of the same field has
+  // every row in one direction.
+  bool alternating2 = false;
 };
 
 // Grid length in millimetres at `lat` of a polar grid whose length at 60 is
@@ -42,6 +46,14 @@ struct GridCase {
 long long length_at(double lat, int dx_m) {
   const double rad = std::numbers::pi / 180.0;
   return std::llround(dx_m * 1000.0 * (1 + std::sin(std::fabs(lat) * rad)) / (1 + std::sin(60 * rad)));
+}
+
+// Values in message order of a grid whose odd rows (the second, fourth, ...)
+// run the other way.
+std::vector<double> alternate_rows(std::vector<double> v, int ni) {
+  for (std::size_t row = 1; row * static_cast<std::size_t>(ni) < v.size(); row += 2)
+    std::reverse(v.begin() + static_cast<long>(row) * ni, v.begin() + static_cast<long>(row + 1) * ni);
+  return v;
 }
 
 // Temperature: neighbours differ by 2 or more (the stored values are exact to
@@ -65,6 +77,8 @@ std::vector<double> height(const GridCase& c) {
     for (int i = 0; i < c.ni; ++i) v.push_back(500 + 2 * i + 5 * j);
   return v;
 }
+
+const std::string kColumns = "\nset jPointsAreConsecutive = 1;";
 
 std::vector<GridCase> grid_cases() {
   const std::string g2 = latlon_rules(144, 73, 90, 0, -90, 357.5, 2.5, 2.5);
@@ -125,6 +139,31 @@ std::vector<GridCase> grid_cases() {
       {"process 115, 303 rows", 5, 303, "GRIB1.tmpl", latlon_rules(5, 303, 75, 10, -76, 12, 0.5, 0.5), "GRIB2.tmpl",
        "set shapeOfTheEarth = 6;\n" + latlon_rules(5, 303, 75, 10, -76, 12, 0.5, 0.5), Holes::none, 0.5,
        "JAN050812.XYZ255", "  ", 115, 302},
+      // Points running down the columns (scanning mode 32), rows from north
+      // to south and from south to north, and on a Lambert grid (without a
+      // bit map: grib_get_data leaves the missing marks of a projected grid
+      // in message order while it reorders the values).
+      {"regional north to south, by columns", 11, 8, "GRIB1.tmpl", latlon_rules(11, 8, 50, 350, 43, 0, 1, 1) + kColumns,
+       "GRIB2.tmpl", "set shapeOfTheEarth = 6;\n" + latlon_rules(11, 8, 50, 350, 43, 0, 1, 1) + kColumns,
+       Holes::scattered, 1, "JAN050812.GFS255"},
+      {"regional south to north, by columns", 11, 8, "GRIB1.tmpl",
+       latlon_rules(11, 8, -40, 100, -33, 110, 1, 1) + kColumns, "GRIB2.tmpl",
+       "set shapeOfTheEarth = 6;\n" + latlon_rules(11, 8, -40, 100, -33, 110, 1, 1) + kColumns, Holes::none, 1,
+       "JAN050812.GFS255"},
+      {"Lambert conformal, by columns", 12, 10, "GRIB1.tmpl",
+       lambert_rules(1, 12, 10, 20, 250, 265, 100000, 25, 25) + "\nset scanningMode = 96;", "GRIB2.tmpl",
+       lambert_rules(2, 12, 10, 20, 250, 265, 100000, 25, 25) + "\nset scanningMode = 96;", Holes::none, 0.9,
+       "JAN050812.GFS255"},
+      // Adjacent rows in opposite directions (GRIB2 only; without a bit map,
+      // for the reason above).
+      {"Lambert conformal, alternating rows", 15, 11, "GRIB1.tmpl",
+       lambert_rules(1, 15, 11, 20, 250, 265, 100000, 25, 25), "GRIB2.tmpl",
+       lambert_rules(2, 15, 11, 20, 250, 265, 100000, 25, 25) + "\nset scanningMode = 80;", Holes::none, 0.9,
+       "JAN050812.GFS255", "  ", 96, 0, "", true, true},
+      {"polar stereographic, alternating rows", 13, 9, "polar_stereographic_sfc_grib1.tmpl",
+       polar_rules(1, 13, 9, 30, 240, 255, 150000), "polar_stereographic_sfc_grib2.tmpl",
+       polar_rules(2, 13, 9, 30, 240, 255, 150000) + "\nset scanningMode = 80;", Holes::none, 1.3,
+       "JAN050812.GFS255", "  ", 96, 0, "", true, true},
   };
 }
 
@@ -153,7 +192,12 @@ Coded code(Installation& inst, const GridCase& c) {
   const FieldCode z{.param1 = 7, .category = 3, .number = 5, .process = c.process, .values = height(c)};
   Coded out;
   out.messages1 = split_messages(ec.make(c.sample1, grib1_rules(t, c.grid1) + grib1_rules(z, c.grid1)));
-  out.messages2 = split_messages(ec.make(c.sample2, grib2_rules(t, c.grid2) + grib2_rules(z, c.grid2)));
+  FieldCode t2 = t, z2 = z;
+  if (c.alternating2) {
+    t2.values = alternate_rows(t.values, c.ni);
+    z2.values = alternate_rows(z.values, c.ni);
+  }
+  out.messages2 = split_messages(ec.make(c.sample2, grib2_rules(t2, c.grid2) + grib2_rules(z2, c.grid2)));
   return out;
 }
 
@@ -318,8 +362,9 @@ void check_case(const GridCase& case_in, Program program) {
       // No source point is taken twice (for VESKORALINE32 only where ALON's
       // packing step leaves the box around a position a few points wide: not
       // on a grid whose west-positive longitudes jump at 180 degrees).
-      if (program == Program::model_run || half_step(alon) < 0.1 * c.spacing_deg)
+      if (program == Program::model_run || half_step(alon) < 0.1 * c.spacing_deg) {
         EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), checked);
+      }
       EXPECT_GT(checked, c.ni * c.nj / 2);
     }
     check_geometry(file, grids);
@@ -348,6 +393,114 @@ TEST(OutputOracleTest, MosProgramStoresProjectedGridsAtTheirPositions) {
     ++run;
   }
   EXPECT_EQ(run, static_cast<int>(names.size()));
+}
+
+// A field without a single value (every point missing; no value coded,
+// though the data section gives the values' width) is stored, and the masks
+// of the file's first field say that no point has a value; the GRIB1 coding
+// (a bit map of zeros) is stored alike. The grid is large enough for the
+// GRIB1 message to reach 200 bytes.
+TEST(OutputOracleTest, FieldWithoutValuesIsStoredAsMissing) {
+  const GridCase c{"regional", 40, 25, "GRIB1.tmpl", latlon_rules(40, 25, 50, 350, 26, 29, 1, 1), "GRIB2.tmpl",
+                   "set shapeOfTheEarth = 6;\n" + latlon_rules(40, 25, 50, 350, 26, 29, 1, 1), Holes::none, 1,
+                   "JAN050812.GFS255"};
+  Installation one, two;
+  EcCodes& ec = one.eccodes();
+  const FieldCode t{.param1 = 11, .category = 0, .number = 0, .values = std::vector<double>(1000, kMissing)};
+  const FieldCode z{.param1 = 7, .category = 3, .number = 5, .values = height(c)};
+  const auto m1 = split_messages(ec.make(c.sample1, grib1_rules(t, c.grid1) + grib1_rules(z, c.grid1)));
+  const auto m2 = split_messages(ec.make(c.sample2, grib2_rules(t, c.grid2) + grib2_rules(z, c.grid2)));
+  ASSERT_EQ(m1.size(), 2u);
+  ASSERT_EQ(m2.size(), 2u);
+  for (Installation* inst : {&one, &two}) {
+    inst->table("GRIBPARM.DAT", kParameters);
+    inst->table("GRIBMODL.DAT", {"096 GFS"});
+    inst->table("GRID.DAT", {"255 Z    "});
+  }
+  one.add_input("FIELDS.GRB1", m1[0] + m1[1]);
+  two.add_input("FIELDS.GRB2", grib2_multi_field(m2));
+  ASSERT_EQ(one.run().exit_status, 0);
+  ASSERT_EQ(two.run().exit_status, 0);
+  ASSERT_EQ(two.outputs(), std::vector<std::string>{c.file}) << two.result().out;
+  ASSERT_EQ(one.outputs(), std::vector<std::string>{c.file}) << one.result().out;
+  EXPECT_TRUE(one.output(c.file) == two.output(c.file)) << difference(one.output(c.file), two.output(c.file));
+  const RefGridFile file(two.output(c.file));
+  const auto grids = stored_grids(file);
+  const RefGrid& msg0 = find_grid(grids, "MSG0", "0000", 0).grid;
+  const RefGrid& msg1 = find_grid(grids, "MSG1", "0000", 0).grid;
+  const RefGrid& t_stored = find_grid(grids, "TMPK", " 500", 6).grid;
+  ASSERT_EQ(t_stored.values.size(), 1000u);
+  for (std::size_t k = 0; k < msg0.values.size(); ++k) {
+    EXPECT_NEAR(msg0.values[k], 0.0, 0.01) << "point " << k;
+    EXPECT_NEAR(msg1.values[k], 1.0, 0.01) << "point " << k;
+  }
+}
+
+
+// Every value of a stored grid is the source's value at the position ALAT and
+// ALON give its point (where the source has one), each source point taken
+// once.
+void expect_values_at_positions(const std::vector<StoredGrid>& grids, const RefGrid& g,
+                                const std::vector<EcCodes::Point>& oracle, double spacing_deg) {
+  const RefGrid& alat = find_grid(grids, "ALAT", "0000", 0).grid;
+  const RefGrid& alon = find_grid(grids, "ALON", "0000", 0).grid;
+  const PointsNear near(oracle);
+  const double tolerance = half_step(g) + 1e-6 * std::fabs(double(g.grx));
+  const double dlat = half_step(alat) + 0.05 * spacing_deg, dlon = half_step(alon) + 0.05 * spacing_deg;
+  std::vector<int> hits(oracle.size(), 0);
+  ASSERT_EQ(g.values.size(), oracle.size());
+  for (std::size_t k = 0; k < g.values.size(); ++k) {
+    const double lat = alat.values[k], lon = east(alon.values[k]);
+    const auto candidates = near.find(lat, lon, dlat, dlon);
+    ASSERT_EQ(candidates.size(), 1u) << "point " << k << " at " << lat << " " << lon;
+    const std::size_t i = candidates.front();
+    ++hits[i];
+    if (oracle[i].missing) continue;  // filled in from a neighbour
+    ASSERT_NEAR(g.values[k], oracle[i].value, tolerance) << "point " << k << " at " << lat << " " << lon;
+  }
+  EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), static_cast<long>(oracle.size()));
+}
+
+// A GRIB1 field labelled with a pole-row grid number but described by a grid
+// of another size is decoded from its description, with or without a bit
+// map: it is stored as that grid, rows and positions alike, whichever way its
+// rows run.
+TEST(OutputOracleTest, PoleRowGridNumberOnAGridOfAnotherSize) {
+  struct Case {
+    int grid;
+    double la1, la2;
+    Holes holes;
+  };
+  for (const Case& c : {Case{21, 50, 43, Holes::none}, Case{23, 50, 43, Holes::none}, Case{61, -43, -50, Holes::none},
+                        Case{64, -50, -43, Holes::none}, Case{21, 50, 43, Holes::scattered},
+                        Case{24, -50, -43, Holes::scattered}}) {
+    SCOPED_TRACE("grid " + std::to_string(c.grid) + " from " + std::to_string(c.la1) +
+                 (c.holes == Holes::none ? "" : ", bit map"));
+    Installation inst;
+    GridCase grid{};
+    grid.ni = 11;
+    grid.nj = 8;
+    grid.holes = c.holes;
+    const FieldCode t{.param1 = 11, .values = temperature(grid)};
+    const std::string message = inst.eccodes().make(
+        "GRIB1.tmpl", grib1_rules(t, latlon_rules(11, 8, c.la1, 350, c.la2, 0, 1, 1) + "\nset gridDefinition = " +
+                                         std::to_string(c.grid) + ";"));
+    inst.table("GRIBPARM.DAT", kParameters);
+    inst.table("GRIBMODL.DAT", {"096 GFS"});
+    inst.table("GRID.DAT", {"0" + std::to_string(c.grid) + " P    "});
+    inst.add_input("FIELD.GRB", message);
+    ASSERT_EQ(inst.run().exit_status, 0);
+    const std::string name = "JAN050812.GFS0" + std::to_string(c.grid);
+    ASSERT_EQ(inst.outputs(), std::vector<std::string>{name}) << inst.result().out;
+    const auto con = inst.console();
+    if (c.holes == Holes::none) {
+      EXPECT_NE(std::find(con.begin(), con.end(), " U.K. MET PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE"),
+                con.end());
+    }
+    const RefGridFile file(inst.output(name));
+    const auto grids = stored_grids(file);
+    expect_values_at_positions(grids, find_grid(grids, "TMPK", " 500", 6).grid, inst.eccodes().points(message), 1);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // TEMBRIAL32 over a realistic set of model output made by ecCodes at test
-// time: two runs (00 and 12 UTC) of three models on six grids (the global
+// time: two runs (00 and 12 UTC) of four models on seven grids (the global
 // 2.5-degree grid 2, a regional latitude/longitude grid from north to south
 // and one from south to north, a Lambert conformal and a polar stereographic
-// grid, and NCEP's Lambert grid 211 coded as NCEP codes it), many parameters and levels at several forecast hours, coded in GRIB1
+// grid, NCEP's Lambert grid 211 coded as NCEP codes it, and a Lambert
+// conformal grid whose adjacent rows run in opposite directions, coded in
+// GRIB2 as NDFD codes its grids), many parameters and levels at several forecast hours, coded in GRIB1
 // (simple packing, some fields with bit maps) and GRIB2 (simple, complex with
 // spatial differencing, JPEG 2000 and PNG packing, several fields in some
 // messages), in a handful of input files with other bytes between the
@@ -35,7 +37,7 @@ namespace {
 
 // ---------------------------------------------------------------- grids
 
-enum GridId { kGlobal, kNorthSouth, kSouthNorth, kLambert, kPolar, kNcep211, kGaussian, kGridCount };
+enum GridId { kGlobal, kNorthSouth, kSouthNorth, kLambert, kPolar, kNcep211, kGaussian, kAlternating, kGridCount };
 
 struct GridDef {
   const char* name;
@@ -49,6 +51,7 @@ struct GridDef {
   int projection;               // KGDS(1)
   double spacing_deg;           // about the distance of neighbouring points
   std::vector<int> levels;      // isobaric levels (hPa) of its model
+  bool alternating = false;     // GRIB2: adjacent rows in opposite directions (scanning mode 16)
 };
 
 std::vector<GridDef> make_grids() {
@@ -79,6 +82,11 @@ std::vector<GridDef> make_grids() {
   // A projection the program does not store (the ecCodes sample's grid).
   g[kGaussian] = {"regular Gaussian", 128, 64, "regular_gg_sfc_grib1.tmpl", "", "regular_gg_sfc_grib2.tmpl", "",
                   96, "GFS", 255, "GFSZ", 4, 2.8, {}};
+  // Without a bit map: grib_get_data leaves the missing marks of such a
+  // grid in message order while it reorders the values.
+  g[kAlternating] = {"Lambert conformal, alternating rows", 17, 13, "", "", "GRIB2.tmpl",
+                     lambert_rules(2, 17, 13, 22, 255, 265, 90000, 25, 25) + "\nset scanningMode = 80;", 89, "NMM",
+                     255, "NMMZ", 3, 0.8, {850, 500}, true};
   return g;
 }
 
@@ -245,6 +253,11 @@ std::string field_rules(const Field& f, const GridDef& g) {
   FieldCode code{.param1 = f.param->param1, .category = f.param->category, .number = f.param->number,
                  .fhour = f.from >= 0 ? f.from : f.hour, .process = process, .bits = f.bits,
                  .values = values_of(f, g), .packing = f.edition == 2 && f.order == 0 ? f.packing : ""};
+  if (g.alternating) {
+    // The message runs every second row from east to west.
+    for (int row = 1; row < g.nj; row += 2)
+      std::reverse(code.values.begin() + row * g.ni, code.values.begin() + (row + 1) * g.ni);
+  }
   const std::string run = "set dataTime = " + std::to_string(f.run * 100) + ";\n";
   const std::string bitmap = f.holes ? "" : "set bitmapPresent = 0;\n";
   if (f.edition == 1) {
@@ -303,7 +316,7 @@ class SetBuilder {
       f.level = level;
       f.hour = hour;
       f.file = file;
-      f.holes = level.hpa == 1000 || (level.hpa == 850 && g != kGlobal);
+      f.holes = !grid.alternating && (level.hpa == 1000 || (level.hpa == 850 && g != kGlobal));
       if (edition == 2) {
         // PNG only on the large grid: ecCodes cannot write PNG for a few
         // hundred points.
@@ -316,12 +329,15 @@ class SetBuilder {
         static const Packing small[] = {{kComplex, 2}, {"grid_jpeg", 0}, {"grid_simple", 0}, {kComplex, 1},
                                         {kComplex, 0}};
         // Grid 211: ecCodes cannot read back some of its own complex packings
-        // of a field of that size.
-        static const Packing plain[] = {{"grid_jpeg", 0}, {"grid_simple", 0}};
-        // Its own turns, so that the other grids keep theirs.
-        const Packing& packing = g == kGlobal     ? large[packing_turn_++ % std::size(large)]
-                                 : g == kNcep211 ? plain[plain_turn_++ % std::size(plain)]
-                                                 : small[packing_turn_++ % std::size(small)];
+        // of a field of that size; it decodes complex packing of a grid with
+        // alternating rows only in part. Each takes its own turns, so that
+        // the other grids keep theirs.
+        static const Packing plain211[] = {{"grid_jpeg", 0}, {"grid_simple", 0}};
+        static const Packing plain[] = {{"grid_simple", 0}, {"grid_jpeg", 0}};
+        const Packing& packing = g == kGlobal       ? large[packing_turn_++ % std::size(large)]
+                                 : g == kNcep211    ? plain211[ncep211_turn_++ % std::size(plain211)]
+                                 : grid.alternating ? plain[plain_turn_++ % std::size(plain)]
+                                                    : small[packing_turn_++ % std::size(small)];
         f.packing = packing.type;
         f.order = packing.order;
         if (f.packing == "grid_png") f.bits = 12;
@@ -358,6 +374,7 @@ class SetBuilder {
   int next_group_ = 0;
   int packing_turn_ = 0;
   int plain_turn_ = 0;
+  int ncep211_turn_ = 0;
 };
 
 // Fields of the last input file that the example tables refuse or that the
@@ -420,6 +437,8 @@ std::vector<Field> make_set(const std::vector<GridDef>& grids) {
   set.model_run(1, 12, kGlobal, 2, {0, 6, 12});
   set.model_run(2, 12, kLambert, 1, {0, 6, 12});
   set.model_run(2, 0, kLambert, 2, {0, 6, 12});
+  set.model_run(2, 0, kAlternating, 2, {0, 6});
+  set.model_run(2, 12, kAlternating, 2, {0});
   // The two regional grids of one run take turns, hour by hour: both are
   // files of the same name (grid 255), so one of them gets a retry letter.
   for (int hour : {0, 6, 12}) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <stdexcept>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -248,6 +250,80 @@ TEST(MosIngestTest, GlobalGridThreeStoredAlikeFromBothEditions) {
   EXPECT_EQ(stored[0]["ALAT"], stored[1]["ALAT"]);
   EXPECT_EQ(stored[0]["ALON"], stored[1]["ALON"]);
   for (size_t k = 0; k < stored[0]["TMPK"].size(); ++k) ASSERT_NEAR(stored[0]["TMPK"][k], stored[1]["TMPK"][k], 0.02) << k;
+}
+
+
+// Latitude and east longitude of each point of a message, in the message's
+// order of points, as ecCodes places them: the message is coded once more
+// with its point numbers as values, and grib_get_data says where each lies.
+std::vector<std::pair<double, double>> message_positions(const std::string& sample, const std::string& rules, int n) {
+  std::vector<double> numbers(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) numbers[static_cast<std::size_t>(k)] = k;
+  test::ScratchDir work;
+  work.write("m.grib", test::make_grib(sample, rules + "set bitsPerValue = 16;\n" + test::values_rule(numbers) + "write;\n"));
+  const std::string cmd = "grib_get_data -F %.10g '" + (work.path() / "m.grib").string() + "' > '" +
+                          (work.path() / "points.txt").string() + "'";
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("grib_get_data failed");
+  std::istringstream in(work.read("points.txt"));
+  std::string header;
+  std::getline(in, header);
+  std::vector<std::pair<double, double>> at(static_cast<std::size_t>(n), {-999.0, -999.0});
+  double lat = 0, lon = 0, k = 0;
+  while (in >> lat >> lon >> k) at.at(static_cast<std::size_t>(std::lround(k))) = {lat, lon};
+  return at;
+}
+
+// Fields whose points run down the columns, in both row directions and both
+// editions, and a GRIB2 Lambert grid whose adjacent rows run in opposite
+// directions (as NDFD codes them): each stored value is the source's value at
+// the position ALAT and ALON give, and both editions store one field alike.
+TEST(MosIngestTest, ScanOrdersStoredAtTheirPositions) {
+  auto f = [](double lat, double lon) { return 250 + 0.5 * lat + 0.05 * lon; };
+  const std::string sphere =
+      "set shapeOfTheEarth = 1; set scaleFactorOfRadiusOfSphericalEarth = 0;\n"
+      "set scaledValueOfRadiusOfSphericalEarth = 6371200;\n";
+  const std::string north_to_south = latlon_grid(20, 11, 50, 10, 30, 48, 2) + "set jPointsAreConsecutive = 1;\n";
+  const std::string south_to_north =
+      latlon_grid(20, 11, 30, 10, 50, 48, 2) + "set jScansPositively = 1; set jPointsAreConsecutive = 1;\n";
+  const std::string lambert_alternating =
+      sphere +
+      "set gridDefinitionTemplateNumber = 30; set Nx = 30; set Ny = 25; set scanningMode = 80;\n"
+      "set projectionCentreFlag = 0;\n"
+      "set latitudeOfFirstGridPoint = 20000000; set longitudeOfFirstGridPoint = 250000000;\n"
+      "set LaD = 25000000; set LoV = 265000000; set Dx = 80000000; set Dy = 80000000;\n"
+      "set Latin1 = 25000000; set Latin2 = 25000000;\n";
+  struct Case {
+    const char* name;
+    std::string sample, rules;
+    int n;
+  };
+  const Case cases[] = {
+      {"columns north to south, GRIB1", "GRIB1", kNcep1 + north_to_south, 220},
+      {"columns north to south, GRIB2", "GRIB2", kNcep2 + "set shapeOfTheEarth = 6;\n" + north_to_south, 220},
+      {"columns south to north, GRIB1", "GRIB1", kNcep1 + south_to_north, 220},
+      {"columns south to north, GRIB2", "GRIB2", kNcep2 + "set shapeOfTheEarth = 6;\n" + south_to_north, 220},
+      {"Lambert, alternating rows, GRIB2", "GRIB2", kNcep2 + lambert_alternating, 750},
+  };
+  std::map<std::string, std::string> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto at = message_positions(c.sample, c.rules, c.n);
+    std::vector<double> v;
+    for (const auto& [lat, lon] : at) v.push_back(f(lat, lon));
+    MosRun r;
+    r.input("a.grb", test::make_grib(c.sample, c.rules + "set bitsPerValue = 16;\n" + test::values_rule(v) + "write;\n"));
+    auto res = r.run();
+    ASSERT_EQ(res.exit_status, 0) << res.out;
+    const auto file = r.grid_file("JAN010712.GFSMOS255");
+    EXPECT_EQ(file.header().kgds[10] & 48, 0) << "scanning mode stored as rows";
+    auto g = grids_by_name(file);
+    ASSERT_EQ(g["TMPK"].size(), static_cast<std::size_t>(c.n));
+    for (size_t k = 0; k < g["TMPK"].size(); ++k)
+      ASSERT_NEAR(g["TMPK"][k], f(g["ALAT"][k], east(g["ALON"][k])), 0.02) << k;
+    files[c.name] = r.dir.read("GRIDDATA/JAN010712.GFSMOS255");
+  }
+  EXPECT_TRUE(files["columns north to south, GRIB1"] == files["columns north to south, GRIB2"]);
+  EXPECT_TRUE(files["columns south to north, GRIB1"] == files["columns south to north, GRIB2"]);
 }
 
 }  // namespace

@@ -138,7 +138,10 @@ TEST(Gdt2Gds, LatLonTemplate) {
   const std::vector<std::int32_t> expect = {0, 360, 181, 90000, 0, 128, -90000, 359000, 1000, 1000, 0,
                                             0, 0,   0,   0,     0, 0,   0,      0,      255,  0,    0};
   EXPECT_EQ(head(kgds, 22), expect);
-  EXPECT_EQ(kgds[22], 77) << "words after 22 are not touched";
+  // Nothing of an earlier field stays (its row list among it); word 100 is
+  // the caller's.
+  EXPECT_EQ(std::vector<std::int32_t>(kgds.begin() + 22, kgds.begin() + 99), std::vector<std::int32_t>(77, 0));
+  EXPECT_EQ(kgds[99], 77);
   EXPECT_EQ(gridnum, 3);
 }
 
@@ -294,8 +297,8 @@ TEST(Gdt2Gds, UnknownTemplateIsLoggedAndClearsTheDescription) {
   EXPECT_EQ(gdt2gds({0, 100, 0, 0, 50}, std::vector<std::int32_t>(30, 1), {}, kgds, gridnum, log),
             kGdsUnknownTemplate);
   EXPECT_EQ(log.lines(), std::vector<std::string>{" gdt2gds: Unrecognized GRIB2 GDT = 3.          50"});
-  EXPECT_EQ(head(kgds, 22), std::vector<std::int32_t>(22, 0));
-  EXPECT_EQ(kgds[22], 5);
+  EXPECT_EQ(head(kgds, 99), std::vector<std::int32_t>(99, 0));
+  EXPECT_EQ(kgds[99], 5);
   EXPECT_EQ(gridnum, 42) << "no grid search for an unknown template";
 }
 
@@ -342,8 +345,8 @@ TEST(Gdt2Gds, RefusesWhatKgdsCannotHold) {
               c.status)
         << c.what;
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line}) << c.what;
-    EXPECT_EQ(head(kgds, 22), std::vector<std::int32_t>(22, 0)) << c.what;
-    EXPECT_EQ(kgds[22], 9) << c.what << ": nothing written past word 22";
+    EXPECT_EQ(head(kgds, 99), std::vector<std::int32_t>(99, 0)) << c.what;
+    EXPECT_EQ(kgds[99], 9) << c.what << ": word 100 is the caller's";
     EXPECT_EQ(gridnum, 17) << c.what;
   }
 }

@@ -820,14 +820,17 @@ TEST(W3fi63SecondOrder, RowGroupsOfASmallGrid) {
   EXPECT_EQ(p5.substr(p5.size() - 12), "           3");
 }
 
-// Columns when the j direction is consecutive.
+// Groups run down the columns when the j direction is consecutive; the
+// field then comes out in rows, the scanning mode saying so.
 TEST(W3fi63SecondOrder, ColumnGroupsWhenJIsConsecutive) {
   Message m;
   m.gds = gds_latlon(2, 3, 0, 0, 2000, 1000, 1000, 1000, 64 + 32);
   m.bds = second_order_bds(16, {0, 1}, {}, {4, 8}, {{1, 1}, {0, 1}, {1, 1}});
   DecodedField f(100);
   ASSERT_EQ(decode(m.build(), f).kret, Kret::Ok);
-  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 6), (std::vector<float>{4, 4, 4, 9, 8, 9}));
+  // Message order: column 1 is 4 4 4, column 2 is 9 8 9.
+  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 6), (std::vector<float>{4, 9, 4, 8, 4, 9}));
+  EXPECT_EQ(f.kgds(11), 64);
 }
 
 // Rows without a value still take their first-order value and width.
@@ -921,19 +924,33 @@ TEST(W3fi63SecondOrder, ThinnedGridWithoutRowList) {
 
 // ---- Second-order differences announced by a 50-octet PDS ----
 
+// The differences run along the points in the message's order; a grid from
+// north to south is delivered south row first only after they are restored.
 TEST(W3fi63Differences, FiftyOctetProductDefinition) {
-  Message m;
-  m.pds = test::pds(50);
-  put(m.pds, 41, test::ibm_word(10.0), 4);
-  put(m.pds, 45, test::ibm_word(2.0), 4);
-  put_signed(m.pds, 49, 1, 2);
-  m.gds = gds_latlon(6, 1, 0, 0, 0, 5000, 1000, 1000, 64);
-  // Second differences 1, 1, -1, 1 sent doubled (2, 2, -2, 2): R = -2, X =
-  // 2, 4, 4, 4, 0, 4 (the first two carry nothing).
-  m.bds = bds_simple({2, 4, 4, 4, 0, 4}, 3, -2.0, 0);
-  DecodedField f(100);
-  ASSERT_EQ(decode(m.build(), f).kret, Kret::Ok);
-  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 6), (std::vector<float>{10, 12, 15, 19, 22, 26}));
+  struct Case {
+    const char* what;
+    int ni, nj, la1, la2;
+    std::vector<float> want;
+  };
+  const Case cases[] = {
+      {"one row", 6, 1, 0, 0, {10, 12, 15, 19, 22, 26}},
+      {"two rows, north to south", 3, 2, 20000, 10000, {19, 22, 26, 10, 12, 15}},
+  };
+  for (const Case& c : cases) {
+    Message m;
+    m.pds = test::pds(50);
+    put(m.pds, 41, test::ibm_word(10.0), 4);
+    put(m.pds, 45, test::ibm_word(2.0), 4);
+    put_signed(m.pds, 49, 1, 2);
+    m.gds = gds_latlon(c.ni, c.nj, c.la1, 0, c.la2, 1000 * (c.ni - 1), 1000, 1000, c.la1 < c.la2 ? 64 : 0);
+    // Second differences 1, 1, -1, 1 sent doubled (2, 2, -2, 2): R = -2, X =
+    // 2, 4, 4, 4, 0, 4 (the first two carry nothing).
+    m.bds = bds_simple({2, 4, 4, 4, 0, 4}, 3, -2.0, 0);
+    DecodedField f(100);
+    ASSERT_EQ(decode(m.build(), f).kret, Kret::Ok) << c.what;
+    EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 6), c.want) << c.what;
+    EXPECT_EQ(f.rows_reversed, c.nj > 1) << c.what;
+  }
 }
 
 }  // namespace
