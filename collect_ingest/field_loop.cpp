@@ -55,6 +55,21 @@ std::uint64_t octets(std::span<const std::uint8_t> file, std::int64_t p, int fir
 
 std::int32_t reduce_longitude(std::int32_t v) { return v > 180000 ? v - 360000 : v; }
 
+// The decoded field is what its inventory record says: centre, model,
+// parameter, level, run date and time range, and for an ensemble record its
+// type, member and product.
+bool is_recorded_field(const DecodedField& f, const InventoryRecord& r) {
+  const bool same = f.kpds(1) == r.centre() && f.kpds(2) == r.process() && f.kpds(5) == r.parameter() &&
+                    f.kpds(6) == r.level_type() && f.kpds(7) == r.level() && f.kpds(8) == r.year_of_century() &&
+                    f.kpds(9) == r.month() && f.kpds(10) == r.day() && f.kpds(11) == r.hour() &&
+                    f.kpds(14) == r.forecast_hour() && f.kpds(15) == r.p2();
+  if (!same) return false;
+  if (r.kens(1) != 1) return true;
+  for (int i = 1; i <= 4; ++i)
+    if (f.kens(i) != r.kens(i)) return false;
+  return true;
+}
+
 }  // namespace
 
 InventoryRecord CollectProgram::read_sorted(std::int64_t n) {
@@ -79,6 +94,11 @@ void CollectProgram::field_loop() {
       }
     }
     if (first == 0) continue;
+    // A field that no selected octant holds is not one of this selection's.
+    bool selected_any = false;
+    for (const OctantPlacement& o : selection_.octants)
+      if (record_kind(read_sorted(igroup_ + (o.letter - 'I'))) == RecordKind::Field) selected_any = true;
+    if (!selected_any) continue;
 
     log_.write(FreeLine());
     both(" *** PROCESSING GRIDDATA.INV REC" + fmt_int(first, 6) + " - ");
@@ -236,8 +256,16 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
                          title, static_cast<std::int32_t>(length)))
       log_.write(line);
   }
-  // The octant must be the one of its slot, with the thinned octant's points.
+  // The octant must be the one of its slot, with the thinned octant's points,
+  // and the field the one the inventory recorded.
   if (field_.kpds(3) != kFirstOctantGrid + slot - 1 || decoded_points(field_) != kThinnedPoints) return read_error();
+  if (!is_recorded_field(field_, record)) {
+    log_.write(FreeLine(" ****ERROR FIELD IS NOT THE ONE RECORDED IN THE INVENTORY - KPDS(1,2,5,6,7,8,9,10,11,14,15) =")
+                   .i32(field_.kpds(1)).i32(field_.kpds(2)).i32(field_.kpds(5)).i32(field_.kpds(6))
+                   .i32(field_.kpds(7)).i32(field_.kpds(8)).i32(field_.kpds(9)).i32(field_.kpds(10))
+                   .i32(field_.kpds(11)).i32(field_.kpds(14)).i32(field_.kpds(15)));
+    return read_error();
+  }
   return true;
 }
 

@@ -331,7 +331,7 @@ TEST(FieldLoopOctants, SelectionsOfOneToSixOctants) {
        "JAN150812.ABC-OPMKLI",
        217,
        145,
-       {0, -210000, 0, 60000}},
+       {-90000, -210000, 90000, 60000}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -147,7 +147,7 @@ TEST(OrderInventoryTest, FieldWithAnOctantMissingStillGetsItsGroup) {
   EXPECT_EQ(run.outcome.not_sorted, 0);
 }
 
-TEST(OrderInventoryTest, OctantReceivedTwiceKeepsItsFirstCopyAndNamesTheSecond) {
+TEST(OrderInventoryTest, OctantReceivedTwiceKeepsItsFirstCopyAndNamesTheDuplicate) {
   const auto f = field("A", 0, 7);
   Octant again = f[0];
   again.file = "AGAIN.GRB";
@@ -156,8 +156,9 @@ TEST(OrderInventoryTest, OctantReceivedTwiceKeepsItsFirstCopyAndNamesTheSecond) 
   SortRun run = sort(in);
   EXPECT_EQ(run.sorted, groups_of(f) + test::end_marker());
   EXPECT_EQ(run.outcome.duplicates, 1);
-  EXPECT_TRUE(has_line(run.log, "  **** INVENTORY RECORD           9 NOT USED - SAME OCTANT AS RECORD           1 "
+  EXPECT_TRUE(has_line(run.log, "  **** INVENTORY RECORD           9 NOT USED - DUPLICATE OF RECORD           1 "
                                 "\\NIMBULAR32\\GRIB\\WAFS\\OctantI\\AGAIN.GRB"));
+  EXPECT_TRUE(has_line(run.log, "  **** DUPLICATE RECORDS NOT USED =           1"));
 }
 
 TEST(OrderInventoryTest, KeysOutsideTheListsAreNamedInTheLog) {
