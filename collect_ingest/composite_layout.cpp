@@ -60,7 +60,7 @@ std::optional<std::string> composite_layout(const OctantSelection& selection, Co
   if (nxc > kGlobeColumns) return std::string("COMPOSITE WIDER THAN 360 DEGREES");
   for (const OctantPlacement& o : selection.octants)
     if (o.x_offset < 0.0f && nxc != kGlobeColumns)
-      return std::string("OCTANT ") + o.letter + " AT COLUMN 0 IN A COMPOSITE NOT ROUND THE GLOBE";
+      return std::string("OCTANT ") + o.letter + " WRAPPED TO THE EAST END OF A COMPOSITE NOT ROUND THE GLOBE";
 
   layout.la1 = static_cast<std::int32_t>(la1);
   layout.lo1 = first->x_offset == 0.0f ? static_cast<std::int32_t>(lo1) : one_turn(lo1);
