@@ -96,6 +96,38 @@ TEST(InventoryPassRefusals, ModelRunFileKeepsItsContentWhenNoRunIsMet) {
   EXPECT_TRUE(in_order(r.con.lines(), {" GRIB COUNT =            0", " TOTAL RECORDS SORTED =            0", kTotalZero}));
 }
 
+// The pass creates its work files at its start, whether or not a run is met.
+TEST(InventoryPassRefusals, ModelRunFileIsCreatedWhenAbsent) {
+  test::ScratchDir dir;
+  test::install(dir, "eight", "");
+  dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+  dir.enter();
+  const test::InProcessRun r = test::run_in_process(dir);
+  ASSERT_TRUE(dir.exists("MODELRUN.CHK"));
+  EXPECT_EQ(dir.read("MODELRUN.CHK"), "");
+  EXPECT_TRUE(dir.exists("GRIBINV.OUT"));
+  EXPECT_EQ(r.con.lines().back(), kTotalZero);
+}
+
+// " GRIB NOT FOUND " follows a file searched without a message found so
+// far, never an empty file, which is not searched.
+TEST(InventoryPassRefusals, GribNotFoundOnlyAfterASearchedFile) {
+  test::ScratchDir dir;
+  test::install(dir, "eight", "");
+  dir.write(test::octant_folder('I') + "/A_EMPTY.GRB", "");
+  dir.write(test::octant_folder('J') + "/B_TEXT.GRB", "no messages in here");
+  dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+  dir.enter();
+  const test::InProcessRun r = test::run_in_process(dir);
+  const auto empty = std::find_if(r.log.begin(), r.log.end(),
+                                  [](const std::string& l) { return l.rfind(" FILE IS EMPTY = A_EMPTY.GRB", 0) == 0; });
+  ASSERT_NE(empty, r.log.end());
+  EXPECT_EQ(*(empty + 1), "       \\A_EMPTY.GRB                   --- PRE-PROCESSING COMPLETED ");
+  EXPECT_EQ(count(r.log, "  GRIB NOT FOUND "), 1);
+  EXPECT_TRUE(in_order(r.log, {" \\B_TEXT.GRB                    --- NEW GRIB DATA FILE OPENED", "  GRIB NOT FOUND ",
+                               "       \\B_TEXT.GRB                    --- PRE-PROCESSING COMPLETED "}));
+}
+
 TEST(FieldLoopRefusals, LevelDateAndParameterRefusalsAreCounted) {
   test::ScratchDir dir;
   test::install(dir, "refusals");
@@ -180,6 +212,14 @@ TEST(FieldLoopRefusals, FileChangedAfterTheInventory) {
        [](test::ScratchDir& dir) {
          dir.write(test::octant_folder('I') + "/I_F06.GRB",
                    test::read_file(test::fixture("collect_ingest/eight/OctantJ/J_F06.GRB")));
+       },
+       {skipped, skipped},
+       "    TOTAL INGEST ERRORS =           2"},
+      {"its two fields swapped",
+       [](test::ScratchDir& dir) {
+         const std::string both = test::read_file(test::fixture("collect_ingest/eight/OctantI/I_F06.GRB"));
+         ASSERT_EQ(both.size(), 2u * 3676u);
+         dir.write(test::octant_folder('I') + "/I_F06.GRB", both.substr(3676) + both.substr(0, 3676));
        },
        {skipped, skipped},
        "    TOTAL INGEST ERRORS =           2"},
@@ -301,6 +341,24 @@ TEST(FieldLoopOctants, UnselectedOctantsMayBeMissing) {
   const RefGridFile file(dir.read("GRIDDATA/JAN150812.ABC-IJKL"));
   EXPECT_EQ(file.entries()[1].pname, "TMPK");
   EXPECT_EQ(file.entries()[11].pname, "RELH");
+}
+
+// A field held only by octants the selection does not use is not the
+// selection's: skipped without a line and without an error. A selected
+// octant missing is still counted (MissingSelectedOctantRefusesTheField).
+TEST(FieldLoopOctants, FieldOnlyInUnselectedOctantsIsSkippedQuietly) {
+  test::ScratchDir dir;
+  test::install(dir, "eight", "J");
+  dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+  dir.enter();
+  const test::InProcessRun r = test::run_in_process(dir);
+  const std::vector<std::string> con = r.con.lines();
+  EXPECT_TRUE(in_order(con, {" TOTAL RECORDS SORTED =           16", kTotalZero}));
+  EXPECT_EQ(con.back(), kTotalZero);
+  for (const std::string& line : r.log) {
+    EXPECT_EQ(line.find("OCTET MISSING"), std::string::npos);
+    EXPECT_EQ(line.find("PROCESSING GRIDDATA.INV"), std::string::npos);
+  }
 }
 
 struct SelectionCase {
