@@ -204,5 +204,28 @@ TEST(CollectRunsProcess, OneFilePerModelOfTheReferenceRunEachPointFromItsOwnFiel
   }
 }
 
+// A retry letter found for one model's file stays with that file: the next
+// model's file takes its own name.
+TEST(CollectRunsInProcess, RetryLetterStaysWithItsOwnFile) {
+  test::ScratchDir dir;
+  test::copy_examples(dir.path());
+  dir.write_lines("GRIB/GRIBMODL.DAT", {"081 GFA", "096 ABC"});
+  dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+  dir.write(test::octant_folder('I') + "/I_RUNS.GRB",
+            octant_message({81, 12, 6}, 'I') + octant_message({96, 12, 6}, 'I'));
+  dir.write("GRIDDATA/JAN150812.GFA-I", "not a grid file");
+  dir.enter();
+  const test::InProcessRun r = test::run_in_process(dir);
+  const std::vector<std::string> con = r.con.lines();
+  EXPECT_NE(std::find(con.begin(), con.end(), " ***** ... TRYING OUTPUT FILE NAME >> JAN1A0812.GFA-I         "),
+            con.end());
+  EXPECT_NE(std::find(con.begin(), con.end(), " ***** NEW OUTPUT FILE NAME >> JAN150812.ABC-I         "), con.end());
+  EXPECT_TRUE(dir.exists("GRIDDATA/JAN1A0812.GFA-I"));
+  EXPECT_TRUE(dir.exists("GRIDDATA/JAN150812.ABC-I"));
+  EXPECT_FALSE(dir.exists("GRIDDATA/JAN1A0812.ABC-I"));
+  EXPECT_EQ(dir.read("GRIDDATA/JAN150812.GFA-I"), "not a grid file");
+  EXPECT_EQ(con.back(), "    TOTAL INGEST ERRORS =           0");
+}
+
 }  // namespace
 }  // namespace ingest
