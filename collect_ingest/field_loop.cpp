@@ -1,8 +1,10 @@
 // The field loop over the groups of GRIBDATA.INV: each group is one field in
-// up to eight octants. Every selected octant must be there; each is re-read
-// from its file at its recorded offset, decoded in full, matched against the
-// tables and placed into the composite, which is written when the last
-// selected octant is placed. A refusal of any octant abandons the group.
+// up to eight octants. A field that no selected octant holds is passed over;
+// otherwise every selected octant must be there; each is re-read from its
+// file at its recorded offset, decoded in full, checked to be the recorded
+// field, matched against the tables and placed into the composite, which is
+// written when the last selected octant is placed. A refusal of any octant
+// abandons the group.
 
 #include <algorithm>
 #include <cstdio>
