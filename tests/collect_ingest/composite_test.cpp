@@ -176,6 +176,21 @@ TEST(G2pStufTest, ColumnPositionZeroWrapsToTheEastEnd) {
   }
 }
 
+TEST(G2pStufTest, LastColumnOfACompositeNotRoundTheGlobeKeepsItsOwnOctant) {
+  // Octants I and J side by side, J placed first: its eastern column (the
+  // composite's last, 150E) is not overwritten by I's western one (30W).
+  OctantComposite c(145, 73, 145.0f);
+  c.fill(-1.0f);
+  g2p_stuf(octant(1), kSide, kSide, c, 72.0f, 0.0f);
+  g2p_stuf(octant(0), kSide, kSide, c, 0.0f, 0.0f);
+  for (int j : {1, 40, 73}) {
+    const std::int64_t base = (j - 1) * 145;
+    EXPECT_EQ(c.at(base + 1), 0 * 100000 + j * 100 + 1.0f);
+    EXPECT_EQ(c.at(base + 73), 0 * 100000 + j * 100 + 73.0f);
+    EXPECT_EQ(c.at(base + 145), 1 * 100000 + j * 100 + 73.0f);
+  }
+}
+
 TEST(G2pStufTest, TargetsOutsideTheCompositeAreDropped) {
   OctantComposite c(73, 73, 73.0f);
   c.fill(-1.0f);
