@@ -186,7 +186,8 @@ void CollectProgram::write_composite() {
 
 void CollectProgram::describe_composite() {
   const OctantComposite& c = *composite_;
-  const bool table_row = composite_grid_description(sector_letters_, kept_words_, c.nxc(), c.nyc(), composite_kgds_, log_);
+  const bool table_row =
+      composite_grid_description(sector_letters_, kept_words_, c.nxc(), c.nyc(), composite_kgds_, log_);
   const std::int32_t words[4] = {composite_kgds_[3], composite_kgds_[4], composite_kgds_[6], composite_kgds_[7]};
   if (table_row && describes_layout(words, layout_)) return;
   // Resolution flags and scanning mode are the octants' own (those of the

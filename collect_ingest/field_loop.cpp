@@ -262,10 +262,9 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
   // and the field the one the inventory recorded.
   if (field_.kpds(3) != kFirstOctantGrid + slot - 1 || decoded_points(field_) != kThinnedPoints) return read_error();
   if (!is_recorded_field(field_, record)) {
-    log_.write(FreeLine(" ****ERROR FIELD IS NOT THE ONE RECORDED IN THE INVENTORY - KPDS(1,2,5,6,7,8,9,10,11,14,15) =")
-                   .i32(field_.kpds(1)).i32(field_.kpds(2)).i32(field_.kpds(5)).i32(field_.kpds(6))
-                   .i32(field_.kpds(7)).i32(field_.kpds(8)).i32(field_.kpds(9)).i32(field_.kpds(10))
-                   .i32(field_.kpds(11)).i32(field_.kpds(14)).i32(field_.kpds(15)));
+    FreeLine line(" ****ERROR FIELD IS NOT THE ONE RECORDED IN THE INVENTORY - KPDS(1,2,5-11,14,15) =");
+    for (int w : {1, 2, 5, 6, 7, 8, 9, 10, 11, 14, 15}) line.i32(field_.kpds(w));
+    log_.write(line);
     return read_error();
   }
   return true;

@@ -195,7 +195,8 @@ TEST(CollectRunsProcess, OneFilePerModelOfTheReferenceRunEachPointFromItsOwnFiel
           const std::vector<double> want = expanded_values(run, lat, lon);
           ASSERT_FALSE(want.empty());
           const double got = g.values[p];
-          ASSERT_TRUE(std::any_of(want.begin(), want.end(), [&](double w) { return std::fabs(got - w) <= tolerance(g); }))
+          ASSERT_TRUE(
+              std::any_of(want.begin(), want.end(), [&](double w) { return std::fabs(got - w) <= tolerance(g); }))
               << row << "," << col << " holds " << got << ", expected " << want.front();
         }
     }

@@ -175,7 +175,8 @@ inline std::string topo_latitude_message() {
   std::string data;
   for (int j = 0; j < 181; ++j)
     for (int i = 0; i < 360; ++i) data += be(std::uint64_t(180 - j), 2);
-  std::string bds = be(11 + data.size() + 1, 3) + be(8, 1) + be(0, 2) + be(0xC25A0000u, 4) + be(16, 1) + data + be(0, 1);
+  std::string bds =
+      be(11 + data.size() + 1, 3) + be(8, 1) + be(0, 2) + be(0xC25A0000u, 4) + be(16, 1) + data + be(0, 1);
   const std::string body = pds + gds + bds + "7777";
   return "GRIB" + be(8 + body.size(), 3) + be(1, 1) + body;
 }

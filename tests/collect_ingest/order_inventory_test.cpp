@@ -187,7 +187,8 @@ TEST(OrderInventoryTest, ModelsRunsAndTimeRangesOfOneKeyAreSeparateFields) {
   again.file = "AGAIN.GRB";
   std::vector<Octant> in;
   for (int k = 0; k < 8; ++k)
-    for (const std::vector<Octant>* f : {&abc1999, &abc00_6, &abc12_12, &std::as_const(other_centre), &abc12_6, &gfa12_6})
+    for (const std::vector<Octant>* f :
+         {&abc1999, &abc00_6, &abc12_12, &std::as_const(other_centre), &abc12_6, &gfa12_6})
       in.push_back((*f)[static_cast<size_t>(7 - k)]);
   in.push_back(again);
   SortRun run = sort(in);
