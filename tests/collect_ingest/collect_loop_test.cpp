@@ -434,7 +434,9 @@ TEST(FieldLoopOctants, SelectionsStoreWhereTheirDataLie) {
     EXPECT_EQ(k[3], std::lround(lat1 * 1000));
     EXPECT_EQ(k[6], std::lround(lat2 * 1000));
     EXPECT_LT(test::lon_distance(k[4] / 1000.0, lon1), 1e-9) << k[4];
-    if (nxc != 289) EXPECT_LT(test::lon_distance(k[7] / 1000.0, lon2), 1e-9) << k[7];
+    if (nxc != 289) {  // round the globe the last column is the first's meridian
+      EXPECT_LT(test::lon_distance(k[7] / 1000.0, lon2), 1e-9) << k[7];
+    }
 
     const test::RefGrid tmpk = file.grid(2), alat = file.grid(3), alon = file.grid(4), hght = file.grid(5),
                         relh = file.grid(12);
