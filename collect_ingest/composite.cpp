@@ -106,6 +106,7 @@ void OctantComposite::fill(float value) { std::fill(storage_.begin(), storage_.e
 
 void g2p_stuf(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff) {
   const float nxc = composite.nxc_real();
+  const bool round_globe = composite.round_globe();
   auto store = [&composite](float target, float value) {
     const long p = std::lround(target);
     if (p >= 1 && p <= composite.points()) composite.at(p) = value;
@@ -118,7 +119,9 @@ void g2p_stuf(std::span<const float> a, int nxi, int nyi, OctantComposite& compo
       const float unwrapped = static_cast<float>(i) + xoff;
       const float col = unwrapped < 1.0f ? unwrapped + nxc - 1.0f : unwrapped;
       store(col + row_base, a[k]);
-      if (std::fabs(unwrapped - 1.0f) < 0.01f) store(unwrapped + row_base + nxc - 1.0f, a[k]);
+      // Elsewhere the last column lies at another longitude, where another
+      // octant's values belong.
+      if (round_globe && std::fabs(unwrapped - 1.0f) < 0.01f) store(unwrapped + row_base + nxc - 1.0f, a[k]);
     }
   }
 }

@@ -18,6 +18,9 @@ namespace ingest {
 
 inline constexpr int kThinnedPoints = 3447;     // values of one thinned octant
 inline constexpr int kSegments = 3;
+// Four octants side by side: 288 intervals of 1.25 degrees, so the first and
+// the last column of a composite this wide are one meridian.
+inline constexpr int kGlobeColumns = 289;
 
 // Points in row j (0-based) of a thinned octant with nx points on a full row:
 // phi = j * d, or 90 - j * d for the southern grids (iflag < 0), d = 90/(nx-1).
@@ -61,6 +64,8 @@ class OctantComposite {
   std::span<const float> segment(int s) const;
   // The three segments, as ADDGR3 takes them.
   GridSegments segments() { return {segment(1), segment(2), segment(3)}; }
+  // The first and the last column are one meridian.
+  bool round_globe() const { return nxc_ == kGlobeColumns; }
   // Sets every point (before a new field, so no point keeps an earlier grid's value).
   void fill(float value);
 
@@ -72,9 +77,9 @@ class OctantComposite {
 
 // G2P_STUF: places the full octant `a` (nxi x nyi, row by row) at column
 // offset xoff and row offset yoff. A column below 1 wraps to the east end
-// (col + NXC - 1); a point on column 1 is also stored in the last column of
-// its row (one meridian in a composite round the globe). Targets outside the
-// composite are dropped.
+// (col + NXC - 1); in a composite round the globe a point on column 1 is also
+// stored in the last column of its row (the same meridian). Targets outside
+// the composite are dropped.
 void g2p_stuf(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff);
 
 // Words 4, 5, 6, 7, 8 and 11 of each octant's last decoded grid description,

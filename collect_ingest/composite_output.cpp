@@ -37,6 +37,14 @@ std::string path_field(const std::string& path) { return path.size() < kPathFiel
 }  // namespace
 
 std::string CollectProgram::output_name() const {
+  // The retry letter belongs to the file it was found for: a field whose own
+  // name differs (if only in the day digit the letter replaces) names
+  // another file.
+  const std::string plain = lettered_output_name(0);
+  return retry_ > 0 && plain == open_plain_name_ ? lettered_output_name(retry_) : plain;
+}
+
+std::string CollectProgram::lettered_output_name(int retry) const {
   std::string name = std::string(kMonths[month_ - 1]) + fmt_zero(day_, 2) + fmt_zero(year2_, 2) + fmt_zero(hour_, 2) +
                      "." + model_code_ + "-";
   const std::string letters(trim_right(sector_letters_));
@@ -47,7 +55,7 @@ std::string CollectProgram::output_name() const {
     name += letters;
   }
   name = pad_right(name, kNameChars);
-  if (retry_ > 0) name[4] = static_cast<char>('A' + retry_ - 1);
+  if (retry > 0) name[4] = static_cast<char>('A' + retry - 1);
   return name;
 }
 
@@ -82,6 +90,8 @@ void CollectProgram::name_output_file() {
 
 void CollectProgram::open_output_file(std::string name, std::string path) {
   file_.close();
+  const std::string plain = lettered_output_name(0);
+  if (plain != open_plain_name_) retry_ = 0;
   for (;;) {
     GridFileHeader expected;
     expected.tag = make_name4(file_tag_);
@@ -125,6 +135,7 @@ void CollectProgram::open_output_file(std::string name, std::string path) {
   ref_day_ = day_;
   ref_hour_ = hour_;
   name_in_force_ = name;
+  open_plain_name_ = plain;
   path_ = std::string(trim_right(path));
   open_tag_ = file_tag_;
   file_date_ = GridDate{year_, month_, day_, hour_};
@@ -166,11 +177,32 @@ void CollectProgram::write_composite() {
   (void)ADDGR3(file_, inventory_, composite_->segments(), c.nxc(), c.nyc(), scale_of(scale_exponent_),
                make_name4(param_name_), make_name4(level_name_), fhour_, file_date_, kSlotLimit, io_);
   if (file_.nrec == 3) {
-    (void)composite_grid_description(sector_letters_, kept_words_, c.nxc(), c.nyc(), composite_kgds_, log_);
+    describe_composite();
     file_.header.kgds = composite_kgds_;
     add_composite_geometry(*composite_, composite_kgds_, selection_.first_row_latitude,
                            GeometryTarget{file_, inventory_, file_date_, kSlotLimit}, io_);
   }
+}
+
+void CollectProgram::describe_composite() {
+  const OctantComposite& c = *composite_;
+  const bool table_row =
+      composite_grid_description(sector_letters_, kept_words_, c.nxc(), c.nyc(), composite_kgds_, log_);
+  const std::int32_t words[4] = {composite_kgds_[3], composite_kgds_[4], composite_kgds_[6], composite_kgds_[7]};
+  if (table_row && describes_layout(words, layout_)) return;
+  // Resolution flags and scanning mode are the octants' own (those of the
+  // first selected octant), the points those of the layout.
+  const auto& first = kept_words_[static_cast<std::size_t>(selection_.octants.front().letter - 'I')].words;
+  composite_kgds_[3] = layout_.la1;
+  composite_kgds_[4] = layout_.lo1;
+  composite_kgds_[5] = first[2];
+  composite_kgds_[6] = layout_.la2;
+  composite_kgds_[7] = layout_.lo2;
+  composite_kgds_[10] = first[5];
+  log_.write(FreeLine("GRID DESCRIPTION FROM THE OCTANT LAYOUT"));
+  FreeLine all("GDS = ");
+  for (std::int32_t w : composite_kgds_) all.i32(w);
+  log_.write(all);
 }
 
 void CollectProgram::finish_file(bool at_end) {

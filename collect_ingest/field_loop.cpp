@@ -1,8 +1,10 @@
 // The field loop over the groups of GRIBDATA.INV: each group is one field in
-// up to eight octants. Every selected octant must be there; each is re-read
-// from its file at its recorded offset, decoded in full, matched against the
-// tables and placed into the composite, which is written when the last
-// selected octant is placed. A refusal of any octant abandons the group.
+// up to eight octants. A field that no selected octant holds is passed over;
+// otherwise every selected octant must be there; each is re-read from its
+// file at its recorded offset, decoded in full, checked to be the recorded
+// field, matched against the tables and placed into the composite, which is
+// written when the last selected octant is placed. A refusal of any octant
+// abandons the group.
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +57,21 @@ std::uint64_t octets(std::span<const std::uint8_t> file, std::int64_t p, int fir
 
 std::int32_t reduce_longitude(std::int32_t v) { return v > 180000 ? v - 360000 : v; }
 
+// The decoded field is what its inventory record says: centre, model,
+// parameter, level, run date and time range, and for an ensemble record its
+// type, member and product.
+bool is_recorded_field(const DecodedField& f, const InventoryRecord& r) {
+  const bool same = f.kpds(1) == r.centre() && f.kpds(2) == r.process() && f.kpds(5) == r.parameter() &&
+                    f.kpds(6) == r.level_type() && f.kpds(7) == r.level() && f.kpds(8) == r.year_of_century() &&
+                    f.kpds(9) == r.month() && f.kpds(10) == r.day() && f.kpds(11) == r.hour() &&
+                    f.kpds(14) == r.forecast_hour() && f.kpds(15) == r.p2();
+  if (!same) return false;
+  if (r.kens(1) != 1) return true;
+  for (int i = 1; i <= 4; ++i)
+    if (f.kens(i) != r.kens(i)) return false;
+  return true;
+}
+
 }  // namespace
 
 InventoryRecord CollectProgram::read_sorted(std::int64_t n) {
@@ -79,6 +96,11 @@ void CollectProgram::field_loop() {
       }
     }
     if (first == 0) continue;
+    // A field that no selected octant holds is not one of this selection's.
+    bool selected_any = false;
+    for (const OctantPlacement& o : selection_.octants)
+      if (record_kind(read_sorted(igroup_ + (o.letter - 'I'))) == RecordKind::Field) selected_any = true;
+    if (!selected_any) continue;
 
     log_.write(FreeLine());
     both(" *** PROCESSING GRIDDATA.INV REC" + fmt_int(first, 6) + " - ");
@@ -236,8 +258,15 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
                          title, static_cast<std::int32_t>(length)))
       log_.write(line);
   }
-  // The octant must be the one of its slot, with the thinned octant's points.
+  // The octant must be the one of its slot, with the thinned octant's points,
+  // and the field the one the inventory recorded.
   if (field_.kpds(3) != kFirstOctantGrid + slot - 1 || decoded_points(field_) != kThinnedPoints) return read_error();
+  if (!is_recorded_field(field_, record)) {
+    FreeLine line(" ****ERROR FIELD IS NOT THE ONE RECORDED IN THE INVENTORY - KPDS(1,2,5-11,14,15) =");
+    for (int w : {1, 2, 5, 6, 7, 8, 9, 10, 11, 14, 15}) line.i32(field_.kpds(w));
+    log_.write(line);
+    return read_error();
+  }
   return true;
 }
 

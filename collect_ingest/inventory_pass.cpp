@@ -124,6 +124,15 @@ InventoryPassOutcome InventoryPass::run() {
     if (never_written.open(kInventoryOutFile, 1, OpenMode::OpenOrCreate) != ios::kOk)
       work_file_failure(kInventoryOutFile, "OPENED");
   }
+  {
+    // The model-run file exists from the start; the first run met replaces
+    // its content.
+    DirectFile run_check;
+    if (run_check.open(kModelRunCheckFile, 1, OpenMode::OpenOrCreate) != ios::kOk) {
+      run_check_failed_ = true;
+      work_file_failure(kModelRunCheckFile, "OPENED");
+    }
+  }
   if (work_.is_open() && work_.blanki(0) != ios::kOk) work_file_failure(kWorkInventory, "WRITTEN");
 
   switch (read_model_table("GRIB\\GRIBMODL.DAT", kModelLimit, MalformedLine::EndsTable, models_)) {
@@ -187,8 +196,10 @@ void InventoryPass::read_file(const std::string& path80) {
   }
   both(" " + pad_right(name, 28) + fmt_int(size, 9) + " BYTES");
 
-  auto completed = [&] {
-    if (found_in_run_ == 0) io_.log.write(FreeLine(" GRIB NOT FOUND "));
+  // `searched`: the file was read and searched (an empty or unreadable file
+  // is not, and says nothing of messages).
+  auto completed = [&](bool searched) {
+    if (searched && found_in_run_ == 0) io_.log.write(FreeLine(" GRIB NOT FOUND "));
     if (found_in_file_ > 0 && found_in_file_ % 100 != 1)
       io_.con.write(FreeLine("   PRE-PROCESSING GRIB DATA FIELD #").i32(found_in_file_));
     const std::string line = std::string(7, ' ') + display + " --- PRE-PROCESSING COMPLETED ";
@@ -200,7 +211,7 @@ void InventoryPass::read_file(const std::string& path80) {
   found_in_file_ = 0;
   if (size <= 0) {
     both(FreeLine("FILE IS EMPTY = ").text(pad_right(name, 255)));
-    completed();
+    completed(false);
     return;
   }
   std::string bytes;
@@ -216,7 +227,7 @@ void InventoryPass::read_file(const std::string& path80) {
   both(" " + display + " --- NEW GRIB DATA FILE OPENED");
   if (status == ios::kOk)
     search(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  completed();
+  completed(status == ios::kOk);
 }
 
 void InventoryPass::search(std::span<const std::uint8_t> file) {

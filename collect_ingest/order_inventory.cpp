@@ -68,6 +68,20 @@ Key key_of(const InventoryRecord& r, bool ensembles) {
           ensembles ? r.kens(3) : 0,      ensembles ? r.kens(4) : 0};
 }
 
+// What else tells two fields of one key apart: their run (newest first, so
+// the latest run present becomes the field loop's reference run), their
+// model (process, then centre), P2, and the rest of the ensemble words.
+// These only separate groups: records that differ in any of them are never
+// grouped together, and groups of different keys keep the key order.
+using Separation = std::array<std::int32_t, 13>;
+
+Separation separation_of(const InventoryRecord& r) {
+  const std::int32_t yy = r.year_of_century() % 100;
+  const std::int32_t year = yy >= 50 ? 1900 + yy : 2000 + yy;
+  return {-year,     -r.month(), -r.day(),  -r.hour(), r.process(), r.centre(),         r.p2(),
+          r.kens(1), r.kens(2),  r.kens(3), r.kens(4), r.kens(5),   r.year_of_century()};
+}
+
 void write_record(InventoryFile& out, std::int64_t n, const InventoryRecord& r) {
   if (out.write(n, r) != ios::kOk) throw FatalIoError{kSortedUnit, std::string(kSortedInventory), "write error"};
 }
@@ -171,9 +185,9 @@ SortOutcome orderinventory(std::int32_t nrec, Io io) {
       listed = ens_types.holds(r.kens(2)) && ens_ids.holds(r.kens(3)) && ens_products.holds(r.kens(4));
     (listed ? sortable : unsortable).push_back(i);
   }
-  std::stable_sort(sortable.begin(), sortable.end(), [&](std::size_t a, std::size_t b) {
-    return key_of(records[a], ensembles) < key_of(records[b], ensembles);
-  });
+  auto group_of = [&](std::size_t i) { return std::pair(key_of(records[i], ensembles), separation_of(records[i])); };
+  std::stable_sort(sortable.begin(), sortable.end(),
+                   [&](std::size_t a, std::size_t b) { return group_of(a) < group_of(b); });
 
   std::int64_t written = 0;
   std::vector<std::pair<std::size_t, std::size_t>> duplicates;  // (record, the copy kept)
@@ -181,10 +195,12 @@ SortOutcome orderinventory(std::int32_t nrec, Io io) {
   for (int hour : hours.values()) {
     both(io, FreeLine("FORCAST HOUR = ").i32(hour));
     while (next < sortable.size() && records[sortable[next]].forecast_hour() == hour) {
-      const Key key = key_of(records[sortable[next]], ensembles);
+      const auto group = group_of(sortable[next]);
       std::array<std::size_t, kSlots> slot;
       slot.fill(records.size());
-      for (; next < sortable.size() && key_of(records[sortable[next]], ensembles) == key; ++next) {
+      // One record per octant: a second one with the same key, run, model
+      // and time range is the same field received again.
+      for (; next < sortable.size() && group_of(sortable[next]) == group; ++next) {
         std::size_t i = sortable[next];
         std::size_t& s = slot[static_cast<std::size_t>(records[i].grid() - kFirstOctantGrid)];
         if (s == records.size()) s = i;
@@ -217,12 +233,14 @@ SortOutcome orderinventory(std::int32_t nrec, Io io) {
   for (const auto& [i, kept] : duplicates) {
     log.write(FreeLine(" **** INVENTORY RECORD")
                   .i32(static_cast<std::int32_t>(i + 1))
-                  .text("NOT USED - SAME OCTANT AS RECORD")
+                  .text("NOT USED - DUPLICATE OF RECORD")
                   .i32(static_cast<std::int32_t>(kept + 1))
                   .text(records[i].trimmed_path()));
   }
   outcome.not_sorted = static_cast<std::int32_t>(unsortable.size());
   outcome.duplicates = static_cast<std::int32_t>(duplicates.size());
+  if (outcome.not_sorted != 0) log.write(FreeLine(" **** RECORDS NOT SORTED =").i32(outcome.not_sorted));
+  if (outcome.duplicates != 0) log.write(FreeLine(" **** DUPLICATE RECORDS NOT USED =").i32(outcome.duplicates));
 
   both(io, FreeLine("TOTAL RECORDS SORTED = ").i32(static_cast<std::int32_t>(written)));
   if (sorted.blanki(written) != ios::kOk)

@@ -103,6 +103,14 @@ void CollectProgram::select_octants() {
     log_.write(FreeLine(" OCTETS.DAT ERROR").text("-- CHECK FORMAT WAFS/QEN"));
     fatal_stop();
   }
+  // A selection whose octants do not make one latitude/longitude grid has no
+  // description that tells where its data lie.
+  if (const std::optional<std::string> refusal = composite_layout(selection_, layout_)) {
+    both(FreeLine(" **** OCTANT LAYOUT NOT USABLE - ").text(*refusal));
+    con_.write(FreeLine(" OCTETS.DAT ERROR ").text("-- CHECK FORMAT WAFS/QEN"));
+    log_.write(FreeLine(" OCTETS.DAT ERROR").text("-- CHECK FORMAT WAFS/QEN"));
+    fatal_stop();
+  }
   sector_letters_ = selection_.sector_letters();
   log_.write(FreeLine("OCTANTS TO BE USED = ").text(sector_letters_));
   composite_.emplace(selection_.nxc(), selection_.nyc(), selection_.nxc_real());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "composite.hpp"
+#include "composite_layout.hpp"
 #include "console/format.hpp"
 #include "console/messages.hpp"
 #include "ensemble_label.hpp"
@@ -103,8 +104,11 @@ class CollectProgram {
   [[noreturn]] void level_table_unreadable();
 
   // Composite output (composite_output.cpp).
-  // The 24-character output name of the current field.
+  // The 24-character output name of the current field, with the retry
+  // letter of the open file when it is that file's name.
   std::string output_name() const;
+  // The name with the letter of retry n (none for 0).
+  std::string lettered_output_name(int retry) const;
   // Reports the name; finishes the file in use when the name changes; opens
   // (or prepares) the file of the new name, trying retry letters.
   void name_output_file();
@@ -115,6 +119,9 @@ class CollectProgram {
   // The composite into its file; a new file's first grid brings the
   // composite grid description and the geometry grids.
   void write_composite();
+  // The composite grid description: the selection table's row when it
+  // describes the layout, the layout's own otherwise.
+  void describe_composite();
   // Index records, close, summary (with its pauses at the end of the run).
   void finish_file(bool at_end);
   void summary(bool at_end);
@@ -136,6 +143,7 @@ class CollectProgram {
   ParameterTable parameters_;
   ModelTable models_;
   OctantSelection selection_;
+  CompositeLayout layout_;             // where the composite's points lie
   std::string sector_letters_ = std::string(8, ' ');
   std::optional<OctantComposite> composite_;
   InventoryFile sorted_;               // GRIBDATA.INV, open for the field loop
@@ -176,6 +184,7 @@ class CollectProgram {
   std::string open_tag_ = "    ";      // the tag the file in use was opened under
   std::string last_octant_tag_ = "    ";
   int retry_ = 0;
+  std::string open_plain_name_;        // the open file's name without its retry letter
   GridDate file_date_;
   Kgds composite_kgds_{};
   bool paused_ = false;                // the end-of-run summary has paused once

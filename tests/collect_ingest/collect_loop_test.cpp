@@ -34,6 +34,10 @@ const std::string kMoreInLog = "  ----- ADDITIONAL ERROR MESSAGES IN CORMADEL.OU
   return ::testing::AssertionSuccess();
 }
 
+// Half a packing step of a stored grid, with room for the last bit of the
+// reader's and the packer's steps.
+double tolerance(const test::RefGrid& g) { return (double(g.grx) - double(g.grn)) / 178.0 * 0.51 + 1e-5; }
+
 long count(const std::vector<std::string>& lines, const std::string& line) {
   return std::count(lines.begin(), lines.end(), line);
 }
@@ -90,6 +94,38 @@ TEST(InventoryPassRefusals, ModelRunFileKeepsItsContentWhenNoRunIsMet) {
   EXPECT_EQ(dir.read("MODELRUN.CHK"), "an older run\r\n");
   EXPECT_EQ(dir.read("GRIBINV.OUT"), "kept");
   EXPECT_TRUE(in_order(r.con.lines(), {" GRIB COUNT =            0", " TOTAL RECORDS SORTED =            0", kTotalZero}));
+}
+
+// The pass creates its work files at its start, whether or not a run is met.
+TEST(InventoryPassRefusals, ModelRunFileIsCreatedWhenAbsent) {
+  test::ScratchDir dir;
+  test::install(dir, "eight", "");
+  dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+  dir.enter();
+  const test::InProcessRun r = test::run_in_process(dir);
+  ASSERT_TRUE(dir.exists("MODELRUN.CHK"));
+  EXPECT_EQ(dir.read("MODELRUN.CHK"), "");
+  EXPECT_TRUE(dir.exists("GRIBINV.OUT"));
+  EXPECT_EQ(r.con.lines().back(), kTotalZero);
+}
+
+// " GRIB NOT FOUND " follows a file searched without a message found so
+// far, never an empty file, which is not searched.
+TEST(InventoryPassRefusals, GribNotFoundOnlyAfterASearchedFile) {
+  test::ScratchDir dir;
+  test::install(dir, "eight", "");
+  dir.write(test::octant_folder('I') + "/A_EMPTY.GRB", "");
+  dir.write(test::octant_folder('J') + "/B_TEXT.GRB", "no messages in here");
+  dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+  dir.enter();
+  const test::InProcessRun r = test::run_in_process(dir);
+  const auto empty = std::find_if(r.log.begin(), r.log.end(),
+                                  [](const std::string& l) { return l.rfind(" FILE IS EMPTY = A_EMPTY.GRB", 0) == 0; });
+  ASSERT_NE(empty, r.log.end());
+  EXPECT_EQ(*(empty + 1), "       \\A_EMPTY.GRB                   --- PRE-PROCESSING COMPLETED ");
+  EXPECT_EQ(count(r.log, "  GRIB NOT FOUND "), 1);
+  EXPECT_TRUE(in_order(r.log, {" \\B_TEXT.GRB                    --- NEW GRIB DATA FILE OPENED", "  GRIB NOT FOUND ",
+                               "       \\B_TEXT.GRB                    --- PRE-PROCESSING COMPLETED "}));
 }
 
 TEST(FieldLoopRefusals, LevelDateAndParameterRefusalsAreCounted) {
@@ -176,6 +212,14 @@ TEST(FieldLoopRefusals, FileChangedAfterTheInventory) {
        [](test::ScratchDir& dir) {
          dir.write(test::octant_folder('I') + "/I_F06.GRB",
                    test::read_file(test::fixture("collect_ingest/eight/OctantJ/J_F06.GRB")));
+       },
+       {skipped, skipped},
+       "    TOTAL INGEST ERRORS =           2"},
+      {"its two fields swapped",
+       [](test::ScratchDir& dir) {
+         const std::string both = test::read_file(test::fixture("collect_ingest/eight/OctantI/I_F06.GRB"));
+         ASSERT_EQ(both.size(), 2u * 3676u);
+         dir.write(test::octant_folder('I') + "/I_F06.GRB", both.substr(3676) + both.substr(0, 3676));
        },
        {skipped, skipped},
        "    TOTAL INGEST ERRORS =           2"},
@@ -299,64 +343,159 @@ TEST(FieldLoopOctants, UnselectedOctantsMayBeMissing) {
   EXPECT_EQ(file.entries()[11].pname, "RELH");
 }
 
+// A field held only by octants the selection does not use is not the
+// selection's: skipped without a line and without an error. A selected
+// octant missing is still counted (MissingSelectedOctantRefusesTheField).
+TEST(FieldLoopOctants, FieldOnlyInUnselectedOctantsIsSkippedQuietly) {
+  test::ScratchDir dir;
+  test::install(dir, "eight", "J");
+  dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+  dir.enter();
+  const test::InProcessRun r = test::run_in_process(dir);
+  const std::vector<std::string> con = r.con.lines();
+  EXPECT_TRUE(in_order(con, {" TOTAL RECORDS SORTED =           16", kTotalZero}));
+  EXPECT_EQ(con.back(), kTotalZero);
+  for (const std::string& line : r.log) {
+    EXPECT_EQ(line.find("OCTET MISSING"), std::string::npos);
+    EXPECT_EQ(line.find("PROCESSING GRIDDATA.INV"), std::string::npos);
+  }
+}
+
 struct SelectionCase {
   std::vector<std::string> selection;
   std::vector<Placement> placements;
-  std::string name;
-  int nxc, nyc;
-  std::vector<std::int32_t> kgds_4_5_7_8;  // first latitude and longitude, last latitude and longitude
 };
 
-// Each selection names its file by its letters and sizes its composite from
-// the octants' positions; the composite description takes the words of the
-// octants the selection's row of the table names.
-TEST(FieldLoopOctants, SelectionsOfOneToSixOctants) {
-  const std::vector<SelectionCase> cases = {
-      {{"1 WAFS", "K1 1"}, {{'K', 1, 1}}, "JAN150812.ABC-K", 73, 73, {0, -210000, 90000, -120000}},
-      {{"2 WAFS", "I1 1", "J2 1"}, {{'I', 1, 1}, {'J', 2, 1}}, "JAN150812.ABC-IJ", 145, 73, {0, -30000, 90000, 150000}},
-      {{"3 WAFS", "M1 1", "N2 1", "O3 1"},
-       {{'M', 1, 1}, {'N', 2, 1}, {'O', 3, 1}},
-       "JAN150812.ABC-MNO",
-       217,
-       73,
-       {-90000, -30000, 0, -120000}},
-      {{"4 WAFS", "I1 1", "J2 1", "K3 1", "L4 1"},
-       {{'I', 1, 1}, {'J', 2, 1}, {'K', 3, 1}, {'L', 4, 1}},
-       "JAN150812.ABC-IJKL",
-       289,
-       73,
-       {0, -30000, 90000, -30000}},
-      {{"6 WAFS", "O1 1", "P2 1", "M3 1", "K1 2", "L2 2", "I3 2"},
-       {{'O', 1, 1}, {'P', 2, 1}, {'M', 3, 1}, {'K', 1, 2}, {'L', 2, 2}, {'I', 3, 2}},
-       "JAN150812.ABC-OPMKLI",
-       217,
-       145,
-       {0, -210000, 0, 60000}},
+// The positions of a selection file's octant lines.
+SelectionCase selection_of(const std::vector<std::string>& lines) {
+  SelectionCase c{{std::to_string(lines.size()) + " WAFS"}, {}};
+  for (const std::string& line : lines) {
+    c.selection.push_back(line);
+    c.placements.push_back({line[0], std::stoi(line.substr(1, 2)), std::stoi(line.substr(3, 2))});
+  }
+  return c;
+}
+
+// Selections of one to eight octants, most listed in two orders (with the
+// table's rows and without them, around the globe and with an octant at
+// column position 0): the file header's description, ALAT, ALON, HGHT
+// (from a surface height equal to the latitude) and both stored fields agree
+// with where the octants' data lie, worked out from the octant grids and
+// the positions alone.
+TEST(FieldLoopOctants, SelectionsStoreWhereTheirDataLie) {
+  const std::vector<std::vector<std::string>> selections = {
+      {"K1 1"},
+      {"P1 1"},
+      {"I1 1", "J2 1"},
+      {"J2 1", "I1 1"},
+      {"M1 1", "I1 2"},
+      {"I1 2", "M1 1"},
+      {"M1 1", "N2 1", "O3 1"},
+      {"O3 1", "M1 1", "N2 1"},
+      {"I1 1", "J2 1", "K3 1", "L4 1"},
+      {"L4 1", "K3 1", "J2 1", "I1 1"},
+      {"M1 1", "N2 1", "I1 2", "J2 2"},
+      {"J2 2", "I1 2", "N2 1", "M1 1"},
+      {"O1 1", "P2 1", "M3 1", "K1 2", "L2 2", "I3 2"},
+      {"I3 2", "K1 2", "O1 1", "L2 2", "M3 1", "P2 1"},
+      {"M1 1", "N2 1", "O3 1", "P4 1", "I1 2", "J2 2", "K3 2", "L4 2"},
+      {"I1 2", "J2 2", "K3 2", "L4 2", "M1 1", "N2 1", "O3 1", "P4 1"},
+      {"N1 1", "O2 1", "P3 1", "M0 1", "J1 2", "K2 2", "L3 2", "I4 2"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& lines : selections) {
+    const SelectionCase c = selection_of(lines);
+    std::string letters;
+    for (const Placement& p : c.placements) letters += p.letter;
+    SCOPED_TRACE(letters + " " + lines.front());
     test::ScratchDir dir;
     test::install(dir, "eight");
+    dir.write("DATA/TOPO.GRB", test::topo_latitude_message());
     dir.write_lines("OCTETS.DAT", c.selection);
     dir.enter();
     const test::InProcessRun r = test::run_in_process(dir);
     EXPECT_EQ(r.con.lines().back(), kTotalZero);
-    EXPECT_EQ(count(r.con.lines(), " ***** NEW OUTPUT FILE NAME >> " + pad_right(c.name, 24)), 1);
-    ASSERT_TRUE(dir.exists("GRIDDATA/" + c.name));
-    const RefGridFile file(dir.read("GRIDDATA/" + c.name));
-    EXPECT_EQ(file.nx(), c.nxc);
-    EXPECT_EQ(file.ny(), c.nyc);
-    const auto& k = file.header().kgds;
-    EXPECT_EQ((std::vector<std::int32_t>{k[0], k[1], k[2], k[8], k[9], k[99]}),
-              (std::vector<std::int32_t>{0, c.nxc, c.nyc, 1250, 1250, 2}));
-    EXPECT_EQ((std::vector<std::int32_t>{k[3], k[4], k[6], k[7]}), c.kgds_4_5_7_8);
-    const test::RefGrid g = file.grid(2);
-    const std::vector<double> want = test::expected_composite(11, c.placements, c.nxc, c.nyc);
-    const double tol = (double(g.grx) - double(g.grn)) / 178.0 * 0.51 + 1e-5;
-    for (std::size_t p = 0; p < want.size(); ++p) ASSERT_NEAR(g.values[p], want[p], tol) << p;
-    if (c.selection[0][0] == '1') {
-      EXPECT_EQ(count(r.log, " OCTANTLNGTH"), 1);
+    const std::string name = "JAN150812.ABC-" + letters;
+    ASSERT_TRUE(dir.exists("GRIDDATA/" + name));
+    const RefGridFile file(dir.read("GRIDDATA/" + name));
+
+    int max_column = 1, max_row = 1;
+    for (const Placement& p : c.placements) {
+      max_column = std::max(max_column, p.column);
+      max_row = std::max(max_row, p.row);
     }
+    const int nxc = 72 * (max_column - 1) + 73, nyc = 72 * (max_row - 1) + 73;
+    ASSERT_EQ(file.nx(), nxc);
+    ASSERT_EQ(file.ny(), nyc);
+    const auto [lat1, lon1] = test::layout_origin(c.placements);
+    const double lat2 = lat1 + 1.25 * (nyc - 1), lon2 = lon1 + 1.25 * (nxc - 1);
+    const auto& k = file.header().kgds;
+    EXPECT_EQ((std::vector<std::int32_t>{k[0], k[1], k[2], k[8], k[9], k[10], k[99]}),
+              (std::vector<std::int32_t>{0, nxc, nyc, 1250, 1250, 64, 2}));
+    EXPECT_EQ(k[3], std::lround(lat1 * 1000));
+    EXPECT_EQ(k[6], std::lround(lat2 * 1000));
+    EXPECT_LT(test::lon_distance(k[4] / 1000.0, lon1), 1e-9) << k[4];
+    if (nxc != 289) {  // round the globe the last column is the first's meridian
+      EXPECT_LT(test::lon_distance(k[7] / 1000.0, lon2), 1e-9) << k[7];
+    }
+
+    const test::RefGrid tmpk = file.grid(2), alat = file.grid(3), alon = file.grid(4), hght = file.grid(5),
+                        relh = file.grid(12);
+    ASSERT_EQ(file.entries()[11].pname, "RELH");
+    const double nudge = 0.02 + 1e-4;
+    for (int row = 1; row <= nyc; ++row)
+      for (int col = 1; col <= nxc; ++col) {
+        const double lat = lat1 + 1.25 * (row - 1), lon = lon1 + 1.25 * (col - 1);
+        const std::size_t p = std::size_t(row - 1) * std::size_t(nxc) + std::size_t(col - 1);
+        ASSERT_NEAR(alat.values[p], lat, tolerance(alat) + nudge) << row << "," << col;
+        ASSERT_LE(test::lon_distance(alon.values[p], lon), tolerance(alon) + nudge) << row << "," << col;
+        ASSERT_NEAR(hght.values[p], lat, tolerance(hght)) << row << "," << col;
+        for (const auto& [param, grid] : {std::pair<int, const test::RefGrid*>{11, &tmpk}, {52, &relh}}) {
+          const std::vector<double> want = test::octant_values_at(param, c.placements, lat, lon);
+          const double got = grid->values[p];
+          const bool ok = want.empty() ? std::fabs(got) <= tolerance(*grid)
+                                       : std::any_of(want.begin(), want.end(), [&](double w) {
+                                           return std::fabs(got - w) <= tolerance(*grid);
+                                         });
+          ASSERT_TRUE(ok) << "parameter " << param << " at " << row << "," << col << " (" << lat << "," << lon
+                          << ") holds " << got << (want.empty() ? ", no octant there" : ", first octant's value ")
+                          << (want.empty() ? 0.0 : want.front());
+        }
+      }
+  }
+}
+
+// Selections whose octants make no one latitude/longitude grid are refused
+// at start-up with the reason, before any field is read.
+TEST(FieldLoopOctants, SelectionsWithoutAUsableLayoutAreRefused) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"2 WAFS", "J1 1", "I2 1"}, "OCTANT I DOES NOT ADJOIN OCTANT J AS PLACED"},
+      {{"2 WAFS", "I1 1", "M1 2"}, "OCTANT M DOES NOT ADJOIN OCTANT I AS PLACED"},
+      {{"2 WAFS", "I1 1", "J1 1"}, "OCTANT J DOES NOT ADJOIN OCTANT I AS PLACED"},
+      {{"1 WAFS", "M1 2"}, "ROWS BEYOND THE POLES"},
+      {{"1 WAFS", "I0 1"}, "OCTANT I WRAPPED TO THE EAST END OF A COMPOSITE NOT ROUND THE GLOBE"},
+      {{"6 WAFS", "O0 1", "P1 1", "M2 1", "K0 2", "L1 2", "I2 2"},
+       "OCTANT O WRAPPED TO THE EAST END OF A COMPOSITE NOT ROUND THE GLOBE"},
+      {{"1 WAFS", "I.3 1"}, "OCTANT I NOT AT A WHOLE GRID POSITION"},
+      {{"2 WAFS", "I1 1", "J6 1"}, "COMPOSITE WIDER THAN 360 DEGREES"},
+  };
+  for (const auto& [selection, reason] : cases) {
+    SCOPED_TRACE(reason);
+    test::ScratchDir dir;
+    test::install(dir, "eight");
+    dir.write_lines("OCTETS.DAT", selection);
+    dir.enter();
+    const test::InProcessRun r = test::run_in_process(dir);
+    ASSERT_TRUE(r.stop.has_value());
+    const std::vector<std::string> con = r.con.lines();
+    ASSERT_GE(con.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(con.end() - 2, con.end()),
+              (std::vector<std::string>{"  **** OCTANT LAYOUT NOT USABLE - " + reason,
+                                        "  OCTETS.DAT ERROR -- CHECK FORMAT WAFS/QEN"}));
+    EXPECT_TRUE(in_order(r.log, {" SORTING COMPLETE", "  **** OCTANT LAYOUT NOT USABLE - " + reason,
+                                 "  OCTETS.DAT ERROR-- CHECK FORMAT WAFS/QEN"}));
+    EXPECT_EQ(count(con, "  *** PROCESSING GRIDDATA.INV REC     1 - "), 0);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "GRIDDATA"))
+      EXPECT_EQ(e.path().filename(), ".keep");
   }
 }
 

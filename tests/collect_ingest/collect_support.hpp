@@ -3,11 +3,13 @@
 // fixtures in the drive's octant folders, a surface-height file made here,
 // the fixture values computed on their own, and the program run in-process.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/sinks.hpp"
@@ -68,8 +70,9 @@ struct Placement {
 };
 
 // The composite as the octants placed in order make it: later octants over
-// earlier ones on their shared edges; an octant's first column also stands
-// in the composite's last; positions 0 wrap to the east end. Points no
+// earlier ones on their shared edges; in a composite round the globe an
+// octant's first column also stands in the last; positions 0 wrap to the
+// east end. Points no
 // octant reaches are 0.
 inline std::vector<double> expected_composite(int param, const std::vector<Placement>& placements, int nxc, int nyc) {
   std::vector<double> v(std::size_t(nxc) * std::size_t(nyc), 0.0);
@@ -85,10 +88,53 @@ inline std::vector<double> expected_composite(int param, const std::vector<Place
         int col = c + 1 + xoff;
         if (col < 1) col += nxc - 1;
         put(j + 1 + yoff, col, value);
-        if (c + 1 + xoff == 1) put(j + 1 + yoff, nxc, value);
+        if (c + 1 + xoff == 1 && nxc == 289) put(j + 1 + yoff, nxc, value);
       }
   }
   return v;
+}
+
+// Where octant `letter` lies (GRIB1 grids 37 to 44): its full 73 x 73 grid
+// runs north and east from its first point in steps of 1.25 degrees; I to L
+// start at the equator, M to P at the south pole; the four columns of
+// octants start at 30W, 60E, 150E and 120W.
+inline double octant_first_lat(char letter) { return letter >= 'M' ? -90.0 : 0.0; }
+inline double octant_first_lon(char letter) {
+  static const double lon[] = {-30.0, 60.0, 150.0, 240.0};
+  return lon[(letter - 'I') % 4];
+}
+
+// Degrees east of `from` to `lon`, in [0, 360).
+inline double east_of(double from, double lon) {
+  double d = std::fmod(lon - from, 360.0);
+  return d < 0 ? d + 360.0 : d;
+}
+
+// Distance of two longitudes on the circle, degrees.
+inline double lon_distance(double a, double b) {
+  const double d = east_of(a, b);
+  return std::min(d, 360.0 - d);
+}
+
+// The composite's first point as the first placement's octant puts it.
+inline std::pair<double, double> layout_origin(const std::vector<Placement>& placements) {
+  const Placement& p = placements.front();
+  return {octant_first_lat(p.letter) - 90.0 * (p.row - 1), octant_first_lon(p.letter) - 90.0 * (p.column - 1)};
+}
+
+// The values the selected octants hold at (lat, lon): each covering octant's
+// thinned row at that latitude, expanded to the longitude.
+inline std::vector<double> octant_values_at(int param, const std::vector<Placement>& placements, double lat,
+                                            double lon) {
+  std::vector<double> out;
+  for (const Placement& p : placements) {
+    const double north = lat - octant_first_lat(p.letter), east = east_of(octant_first_lon(p.letter), lon);
+    if (north < -1e-6 || north > 90.0 + 1e-6) continue;
+    const double e = east > 360.0 - 1e-6 ? 0.0 : east;
+    if (e > 90.0 + 1e-6) continue;
+    out.push_back(full_octant_value(param, p.letter - 'I', int(std::lround(north / 1.25)), int(std::lround(e / 1.25))));
+  }
+  return out;
 }
 
 // Big-endian octets.
@@ -113,6 +159,24 @@ inline std::string topo_message() {
     for (int i = 0; i < 360; ++i) data += be(std::uint64_t(360 * (180 - j) + i), 2);
   // 130320 octets of data and one of padding: 8 unused bits.
   std::string bds = be(11 + data.size() + 1, 3) + be(8, 1) + be(0, 2) + be(0, 4) + be(16, 1) + data + be(0, 1);
+  const std::string body = pds + gds + bds + "7777";
+  return "GRIB" + be(8 + body.size(), 3) + be(1, 1) + body;
+}
+
+// DATA\TOPO.GRB of the same grid whose value is the latitude: reference
+// value -90 (IBM float C25A0000) plus y + 90, sixteen bits a value.
+inline std::string topo_latitude_message() {
+  std::string pds = be(28, 3) + be(2, 1) + be(7, 1) + be(0, 1) + be(255, 1) + be(128, 1) + be(7, 1) + be(1, 1) +
+                    be(0, 2) + be(0, 1) + be(1, 1) + be(1, 1) + be(0, 1) + be(0, 1) + be(1, 1) + be(0, 1) + be(0, 1) +
+                    be(0, 1) + be(0, 2) + be(0, 1) + be(21, 1) + be(0, 1) + be(0, 2);
+  std::string gds = be(32, 3) + be(0, 1) + be(255, 1) + be(0, 1) + be(360, 2) + be(181, 2) + be(90000, 3) + be(0, 3) +
+                    be(128, 1) + be(0x800000 | 90000, 3) + be(359000, 3) + be(1000, 2) + be(1000, 2) + be(0, 1) +
+                    be(0, 4);
+  std::string data;
+  for (int j = 0; j < 181; ++j)
+    for (int i = 0; i < 360; ++i) data += be(std::uint64_t(180 - j), 2);
+  std::string bds =
+      be(11 + data.size() + 1, 3) + be(8, 1) + be(0, 2) + be(0xC25A0000u, 4) + be(16, 1) + data + be(0, 1);
   const std::string body = pds + gds + bds + "7777";
   return "GRIB" + be(8 + body.size(), 3) + be(1, 1) + body;
 }

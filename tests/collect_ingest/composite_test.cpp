@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "composite.hpp"
+#include "composite_layout.hpp"
 #include "console/stop.hpp"
 
 namespace ingest {
@@ -176,6 +177,21 @@ TEST(G2pStufTest, ColumnPositionZeroWrapsToTheEastEnd) {
   }
 }
 
+TEST(G2pStufTest, LastColumnOfACompositeNotRoundTheGlobeKeepsItsOwnOctant) {
+  // Octants I and J side by side, J placed first: its eastern column (the
+  // composite's last, 150E) is not overwritten by I's western one (30W).
+  OctantComposite c(145, 73, 145.0f);
+  c.fill(-1.0f);
+  g2p_stuf(octant(1), kSide, kSide, c, 72.0f, 0.0f);
+  g2p_stuf(octant(0), kSide, kSide, c, 0.0f, 0.0f);
+  for (int j : {1, 40, 73}) {
+    const std::int64_t base = (j - 1) * 145;
+    EXPECT_EQ(c.at(base + 1), 0 * 100000 + j * 100 + 1.0f);
+    EXPECT_EQ(c.at(base + 73), 0 * 100000 + j * 100 + 73.0f);
+    EXPECT_EQ(c.at(base + 145), 1 * 100000 + j * 100 + 73.0f);
+  }
+}
+
 TEST(G2pStufTest, TargetsOutsideTheCompositeAreDropped) {
   OctantComposite c(73, 73, 73.0f);
   c.fill(-1.0f);
@@ -272,6 +288,49 @@ TEST(CompositeDescriptionTest, OneOctantPAndItsLogLines) {
   for (std::int32_t w : kgds) all += std::string(12 - std::to_string(w).size(), ' ') + std::to_string(w);
   EXPECT_EQ(lines[4], all);
   EXPECT_EQ(lines[4].size(), 7u + 1200u);
+}
+
+// First and last points of composites, worked out by hand from the octant
+// grids (I to L from the equator, M to P from the south pole, columns from
+// 30W, 60E, 150E, 120W; 72 intervals of 1.25 degrees an octant).
+TEST(CompositeLayoutTest, FirstAndLastPointsOfUsableLayouts) {
+  struct Case {
+    std::vector<std::string> records;
+    std::int32_t la1, lo1, la2, lo2;
+    bool round_globe;
+  };
+  const Case cases[] = {
+      {{"1 WAFS", "K1 1"}, 0, -210000, 90000, -120000, false},
+      {{"1 WAFS", "I2 1"}, 0, -120000, 90000, 60000, false},     // a gap west of the octant
+      {{"2 WAFS", "J2 1", "I1 1"}, 0, -30000, 90000, 150000, false},
+      {{"2 WAFS", "I1 2", "M1 1"}, -90000, -30000, 90000, 60000, false},
+      {{"4 WAFS", "L4 1", "K3 1", "J2 1", "I1 1"}, 0, -30000, 90000, -30000, true},
+      {{"6 WAFS", "I3 2", "K1 2", "O1 1", "L2 2", "M3 1", "P2 1"}, -90000, -210000, 90000, 60000, false},
+      {{"8 WAFS", "N1 1", "O2 1", "P3 1", "M0 1", "J1 2", "K2 2", "L3 2", "I4 2"}, -90000, 60000, 90000, 60000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records[1]);
+    OctantSelection sel;
+    ASSERT_EQ(parse_octant_selection(c.records, sel), SelectionStatus::Read);
+    CompositeLayout layout;
+    ASSERT_EQ(composite_layout(sel, layout), std::nullopt);
+    EXPECT_EQ((std::vector<std::int32_t>{layout.la1, layout.lo1, layout.la2, layout.lo2}),
+              (std::vector<std::int32_t>{c.la1, c.lo1, c.la2, c.lo2}));
+    EXPECT_EQ(layout.round_globe, c.round_globe);
+    const std::int32_t same[4] = {c.la1, c.lo1 + 360000, c.la2, c.lo2 - 360000};
+    EXPECT_TRUE(describes_layout(same, layout));
+    const std::int32_t other_first[4] = {c.la1, c.lo1 + 90000, c.la2, c.lo2};
+    EXPECT_FALSE(describes_layout(other_first, layout));
+  }
+  // Word 8 of a composite round the globe is not compared: the eight-octant
+  // table row, which gives the first octant's eastern edge there, is kept.
+  OctantSelection eight;
+  ASSERT_EQ(parse_octant_selection({"8 WAFS", "M1 1", "N2 1", "O3 1", "P4 1", "I1 2", "J2 2", "K3 2", "L4 2"}, eight),
+            SelectionStatus::Read);
+  CompositeLayout layout;
+  ASSERT_EQ(composite_layout(eight, layout), std::nullopt);
+  const std::int32_t table_row[4] = {-90000, -30000, 90000, 60000};
+  EXPECT_TRUE(describes_layout(table_row, layout));
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ struct Octant {
   char letter;                 // I to P: folder and grid 37 to 44
   std::string file;            // file name in the octant folder
   std::int32_t hour = 0;       // P1
+  std::int32_t p2 = 0;
+  std::int32_t centre = 7;
+  std::int32_t process = 96;   // the model
+  std::int32_t year = 8, month = 1, day = 15, run_hour = 12;  // the run
   std::int32_t param = 11;
   std::int32_t ltype = 100;
   std::int32_t level = 500;
@@ -40,7 +44,7 @@ struct Octant {
   }
   std::string bytes() const {
     std::string b = path();
-    for (std::int32_t w : {7, 96, param, ltype, level, 8, 1, 15, 12, hour, 0}) b += le32(w);
+    for (std::int32_t w : {centre, process, param, ltype, level, year, month, day, run_hour, hour, p2}) b += le32(w);
     for (std::int32_t k : kens) b += le32(k);
     for (std::int32_t w : {grid(), istrec, istbyt, length, fields_before, onefld}) b += le32(w);
     return b;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "console/sinks.hpp"
 #include "inventory_bytes.hpp"
@@ -147,7 +148,7 @@ TEST(OrderInventoryTest, FieldWithAnOctantMissingStillGetsItsGroup) {
   EXPECT_EQ(run.outcome.not_sorted, 0);
 }
 
-TEST(OrderInventoryTest, OctantReceivedTwiceKeepsItsFirstCopyAndNamesTheSecond) {
+TEST(OrderInventoryTest, OctantReceivedTwiceKeepsItsFirstCopyAndNamesTheDuplicate) {
   const auto f = field("A", 0, 7);
   Octant again = f[0];
   again.file = "AGAIN.GRB";
@@ -156,8 +157,50 @@ TEST(OrderInventoryTest, OctantReceivedTwiceKeepsItsFirstCopyAndNamesTheSecond) 
   SortRun run = sort(in);
   EXPECT_EQ(run.sorted, groups_of(f) + test::end_marker());
   EXPECT_EQ(run.outcome.duplicates, 1);
-  EXPECT_TRUE(has_line(run.log, "  **** INVENTORY RECORD           9 NOT USED - SAME OCTANT AS RECORD           1 "
+  EXPECT_TRUE(has_line(run.log, "  **** INVENTORY RECORD           9 NOT USED - DUPLICATE OF RECORD           1 "
                                 "\\NIMBULAR32\\GRIB\\WAFS\\OctantI\\AGAIN.GRB"));
+  EXPECT_TRUE(has_line(run.log, "  **** DUPLICATE RECORDS NOT USED =           1"));
+}
+
+// Fields of one forecast hour, parameter and level from two models, three
+// runs (one of the last century) and two accumulation periods, received in
+// any order: each is a group of its own with its own records in every slot,
+// newest run first, then by model and P2; only the octant received twice
+// with every word equal is a duplicate.
+TEST(OrderInventoryTest, ModelsRunsAndTimeRangesOfOneKeyAreSeparateFields) {
+  auto make = [](const std::string& tag, std::int32_t process, std::int32_t year, std::int32_t run_hour,
+                 std::int32_t p2) {
+    auto f = field(tag, 0, 61, 1, 0);
+    for (auto& o : f) {
+      o.process = process;
+      o.year = year;
+      o.run_hour = run_hour;
+      o.p2 = p2;
+    }
+    return f;
+  };
+  const auto abc12_6 = make("A", 96, 8, 12, 6), abc12_12 = make("B", 96, 8, 12, 12), abc00_6 = make("C", 96, 8, 0, 6),
+             gfa12_6 = make("D", 81, 8, 12, 6), abc1999 = make("E", 96, 99, 12, 6);
+  auto other_centre = make("F", 96, 8, 12, 6);
+  for (auto& o : other_centre) o.centre = 98;
+  Octant again = abc12_6[3];
+  again.file = "AGAIN.GRB";
+  std::vector<Octant> in;
+  for (int k = 0; k < 8; ++k)
+    for (const std::vector<Octant>* f :
+         {&abc1999, &abc00_6, &abc12_12, &std::as_const(other_centre), &abc12_6, &gfa12_6})
+      in.push_back((*f)[static_cast<size_t>(7 - k)]);
+  in.push_back(again);
+  SortRun run = sort(in);
+  EXPECT_EQ(run.outcome.groups, 6);
+  EXPECT_EQ(run.sorted, groups_of(gfa12_6) + groups_of(abc12_6) + groups_of(abc12_12) + groups_of(other_centre) +
+                            groups_of(abc00_6) + groups_of(abc1999) + test::end_marker());
+  EXPECT_EQ(run.outcome.duplicates, 1);
+  EXPECT_EQ(run.outcome.not_sorted, 0);
+  // The duplicate is named with the record it repeats (record 29: the
+  // first of abc12_6 met, octant L).
+  EXPECT_TRUE(has_line(run.log, "  **** INVENTORY RECORD          49 NOT USED - DUPLICATE OF RECORD          29 "
+                                "\\NIMBULAR32\\GRIB\\WAFS\\OctantL\\AGAIN.GRB"));
 }
 
 TEST(OrderInventoryTest, KeysOutsideTheListsAreNamedInTheLog) {

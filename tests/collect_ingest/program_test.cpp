@@ -249,7 +249,7 @@ TEST(CollectProcessTest, GoodSelectionsRunToTheEnd) {
       {{"2 WAFS", "I1 1", "J2 1"}, "IJ      ", " NLOOP =            2"},
       {{"3 WAFS", "M1 1", "N2 1", "O3 1"}, "MNO     ", " NLOOP =            3"},
       {{"4 WAFS", "I1 1", "J2 1", "K3 1", "L4 1", "0 0"}, "IJKL    ", " NLOOP =            4"},
-      {{"6 WAFS", "O0 1", "P1 1", "M2 1", "K0 2", "L1 2", "I2 2"}, "OPMKLI  ", " NLOOP =            6"},
+      {{"6 WAFS", "O1 1", "P2 1", "M3 1", "K1 2", "L2 2", "I3 2"}, "OPMKLI  ", " NLOOP =            6"},
       {{}, "        ", " NLOOP =            0"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,232 @@
+// CORMADEL32 as a process over octant folders that each hold two models, two
+// runs of one of them and two accumulation periods, octants I to L in GRIB1
+// and M to P in GRIB2, made by ecCodes at test time. One file per model of
+// the reference run; the other run is refused and counted; every stored
+// point is the value of the model, run and period its file and slot are
+// named for, at the position the octant layout gives it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "collect_support.hpp"
+#include "grib_tools.hpp"
+#include "reference_reader.hpp"
+
+namespace ingest {
+namespace {
+
+using test::RefGridFile;
+
+// One field of the fixtures: accumulated precipitation (GRIB1 parameter 61,
+// stored as P06M) from hour 0 to hour `p2` of a run.
+struct RunField {
+  int process;       // 81 GFA, 96 ABC
+  int hour;          // the run's hour, 15 January 2008
+  int p2;            // end of the accumulation period
+  double base() const { return (process == 81 ? 200 : 0) + (hour == 0 ? 400 : 0) + (p2 == 12 ? 100 : 0); }
+};
+
+const std::vector<RunField> kRuns = {{96, 12, 6}, {96, 0, 6}, {81, 12, 12}, {96, 12, 12}, {96, 0, 12}, {81, 12, 6}};
+
+// The value at (lat, lon) of a run's field: whole numbers, the same at the
+// same place in every octant, so octants agree on their shared edges.
+double value_at(const RunField& run, double lat, double lon) {
+  return run.base() + std::round(lat / 3.0) + std::round(test::east_of(0.0, lon) / 6.0);
+}
+
+// The thinned values of octant `letter`: row j (south to north), its points
+// spread from the western to the eastern edge.
+std::vector<double> thinned_values(const RunField& run, char letter) {
+  const bool south = letter >= 'M';
+  std::vector<double> v;
+  for (int j = 0; j < 73; ++j) {
+    const int n = test::row_points(j, south);
+    const double lat = test::octant_first_lat(letter) + 1.25 * j;
+    for (int i = 0; i < n; ++i) v.push_back(value_at(run, lat, test::octant_first_lon(letter) + 90.0 * i / (n - 1)));
+  }
+  return v;
+}
+
+std::string joined(const std::vector<int>& v) {
+  std::ostringstream s;
+  for (std::size_t i = 0; i < v.size(); ++i) s << (i ? "," : "") << v[i];
+  return s.str();
+}
+
+std::vector<int> row_counts(bool south) {
+  std::vector<int> r;
+  for (int j = 0; j < 73; ++j) r.push_back(test::row_points(j, south));
+  return r;
+}
+
+// The message of one run's field on octant `letter`, coded as NCEP codes
+// the octants: GRIB1 grid 37 + k with time-range indicator 4, or a GRIB2
+// reduced grid with product template 4.8 (accumulation).
+std::string octant_message(const RunField& run, char letter) {
+  const bool south = letter >= 'M';
+  const double lat1 = test::octant_first_lat(letter), lon1 = test::octant_first_lon(letter);
+  std::ostringstream grid;
+  grid << "set Nj = 73; set pl = {" << joined(row_counts(south)) << "};\n"
+       << "set latitudeOfFirstGridPointInDegrees = " << lat1 << "; set longitudeOfFirstGridPointInDegrees = "
+       << std::fmod(lon1 + 360.0, 360.0) << ";\n"
+       << "set latitudeOfLastGridPointInDegrees = " << lat1 + 90.0
+       << "; set longitudeOfLastGridPointInDegrees = " << std::fmod(lon1 + 90.0 + 360.0, 360.0) << ";\n"
+       << "set jDirectionIncrementInDegrees = 1.25; set iScansNegatively = 0; set jScansPositively = 1;\n";
+  std::ostringstream r;
+  if (letter <= 'L') {
+    r << "set centre = 7; set subCentre = 0; set table2Version = 2; set generatingProcessIdentifier = " << run.process
+      << ";\nset gridDefinition = " << 37 + (letter - 'I') << ";\n"
+      << "set indicatorOfParameter = 61; set indicatorOfTypeOfLevel = 100; set level = 500;\n"
+      << "set yearOfCentury = 8; set month = 1; set day = 15; set hour = " << run.hour << "; set minute = 0;\n"
+      << "set unitOfTimeRange = 1; set P1 = 0; set P2 = " << run.p2 << "; set timeRangeIndicator = 4;\n"
+      << grid.str() << "set bitsPerValue = 16; set decimalScaleFactor = 0;\n"
+      << test::values_rule(thinned_values(run, letter)) << "write;\n";
+    return test::make_grib("reduced_ll_sfc_grib1", r.str());
+  }
+  r << "set discipline = 0; set centre = 7; set subCentre = 0;\n"
+    << "set dataDate = 20080115; set dataTime = " << run.hour * 100 << ";\n"
+    << grid.str() << "set numberOfDataPoints = 3447; set numberOfValues = 3447;\n"
+    << "set productDefinitionTemplateNumber = 8; set parameterCategory = 1; set parameterNumber = 8;\n"
+    << "set typeOfGeneratingProcess = 2; set generatingProcessIdentifier = " << run.process << ";\n"
+    << "set typeOfFirstFixedSurface = 100; set scaleFactorOfFirstFixedSurface = 0;"
+    << " set scaledValueOfFirstFixedSurface = 50000;\n"
+    << "set stepUnits = 1; set stepRange = \"0-" << run.p2 << "\"; set typeOfStatisticalProcessing = 1;\n"
+    << "set bitsPerValue = 16; set decimalScaleFactor = 0;\n"
+    << test::values_rule(thinned_values(run, letter)) << "write;\n";
+  return test::make_grib("reduced_ll_sfc_grib2", r.str());
+}
+
+// The run's value at (lat, lon) as each octant covering the place holds it:
+// its thinned row at that latitude expanded linearly to the longitude.
+std::vector<double> expanded_values(const RunField& run, double lat, double lon) {
+  std::vector<double> out;
+  for (char letter = 'I'; letter <= 'P'; ++letter) {
+    const double north = lat - test::octant_first_lat(letter);
+    double east = test::east_of(test::octant_first_lon(letter), lon);
+    if (east > 360.0 - 1e-6) east = 0.0;
+    if (north < -1e-6 || north > 90.0 + 1e-6 || east > 90.0 + 1e-6) continue;
+    const int j = int(std::lround(north / 1.25));
+    const int n = test::row_points(j, letter >= 'M');
+    const double row_lat = test::octant_first_lat(letter) + 1.25 * j;
+    const double pos = east / 90.0 * (n - 1);
+    const int left = std::min(int(pos), n - 2);
+    const double w = pos - left;
+    const double west = test::octant_first_lon(letter);
+    out.push_back(value_at(run, row_lat, west + 90.0 * left / (n - 1)) * (1 - w) +
+                  value_at(run, row_lat, west + 90.0 * (left + 1) / (n - 1)) * w);
+  }
+  return out;
+}
+
+double tolerance(const test::RefGrid& g) { return (double(g.grx) - double(g.grn)) / 178.0 * 0.51 + 1e-5; }
+
+TEST(CollectRunsProcess, OneFilePerModelOfTheReferenceRunEachPointFromItsOwnField) {
+  test::ScratchDir dir;
+  test::copy_examples(dir.path());
+  dir.write_lines("GRIB/GRIBMODL.DAT", {"081 GFA", "096 ABC"});
+  dir.write("DATA/TOPO.GRB", test::topo_latitude_message());
+  dir.write_lines("OCTETS.DAT", test::kEightSelection);
+  for (char letter = 'I'; letter <= 'P'; ++letter) {
+    std::string bytes;
+    for (const RunField& run : kRuns) bytes += octant_message(run, letter);
+    dir.write(test::octant_folder(letter) + "/" + letter + (letter <= 'L' ? "_RUNS.GRB" : "_RUNS.GRB2"), bytes);
+  }
+
+  const test::RunResult result = test::run_program("collect_ingest/CORMADEL32", dir.path(), dir.drive());
+  ASSERT_EQ(result.exit_status, 0) << result.out;
+  const std::vector<std::string> out = test::records(result.out);
+  const std::vector<std::string> log = test::records(dir.read("CORMADEL32.OUT"));
+
+  // Three runs met; six fields of eight octants, none a duplicate.
+  EXPECT_EQ(dir.read("MODELRUN.CHK"),
+            "  1 - ABC (096) from 12 UTC 15 JAN 2008     96   8   1  15  12   0   0   0   0   0\r\n"
+            "  2 - ABC (096) from 00 UTC 15 JAN 2008     96   8   1  15   0   0   0   0   0   0\r\n"
+            "  3 - GFA (081) from 12 UTC 15 JAN 2008     81   8   1  15  12   0   0   0   0   0\r\n");
+  EXPECT_NE(std::find(out.begin(), out.end(), " TOTAL RECORDS SORTED =           48"), out.end());
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("DUPLICATE") != std::string::npos; }),
+            0);
+  // The other run's two fields are refused at their first octant, counted.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=2008   1  15   0"), 2);
+  EXPECT_EQ(out.back(), "  ----- ADDITIONAL ERROR MESSAGES IN CORMADEL.OUT");
+  EXPECT_EQ(out[out.size() - 2], "    TOTAL INGEST ERRORS =           2");
+
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "GRIDDATA"))
+    if (e.path().filename() != ".keep") files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files, (std::vector<std::string>{"JAN150812.ABC-MNOPIJKL", "JAN150812.GFA-MNOPIJKL"}));
+
+  const int nxc = 289, nyc = 145;
+  for (const auto& [name, process] : {std::pair<std::string, int>{"JAN150812.ABC-MNOPIJKL", 96},
+                                      {"JAN150812.GFA-MNOPIJKL", 81}}) {
+    SCOPED_TRACE(name);
+    const RefGridFile file(dir.read("GRIDDATA/" + name));
+    const test::RefHeader& h = file.header();
+    EXPECT_EQ(h.tag, process == 96 ? "ABCS" : "GFAS");
+    EXPECT_EQ((std::vector<int>{h.year, h.month, h.day, h.hour}), (std::vector<int>{2008, 1, 15, 12}));
+    ASSERT_EQ(file.nx(), nxc);
+    ASSERT_EQ(file.ny(), nyc);
+    // Where the points lie: from 90S 30W, 1.25 degrees apart.
+    const test::RefGrid alat = file.grid(3), alon = file.grid(4);
+    ASSERT_EQ(file.entries()[2].pname, "ALAT");
+    ASSERT_EQ(file.entries()[3].pname, "ALON");
+    std::vector<int> hours;
+    for (std::size_t s = 0; s < file.entries().size(); ++s) {
+      const test::RefEntry& e = file.entries()[s];
+      if (e.pname != "P06M") continue;
+      SCOPED_TRACE("slot " + std::to_string(s + 1) + " hour " + std::to_string(e.fhour));
+      EXPECT_EQ(e.lname, " 500");
+      hours.push_back(e.fhour);
+      const RunField run{process, 12, e.fhour};
+      const test::RefGrid g = file.grid(int(s) + 1);
+      for (int row = 1; row <= nyc; ++row)
+        for (int col = 1; col <= nxc; ++col) {
+          const std::size_t p = std::size_t(row - 1) * nxc + std::size_t(col - 1);
+          const double lat = -90.0 + 1.25 * (row - 1), lon = -30.0 + 1.25 * (col - 1);
+          ASSERT_NEAR(alat.values[p], lat, tolerance(alat) + 0.021) << row << "," << col;
+          ASSERT_LE(test::lon_distance(alon.values[p], lon), tolerance(alon) + 0.021) << row << "," << col;
+          const std::vector<double> want = expanded_values(run, lat, lon);
+          ASSERT_FALSE(want.empty());
+          const double got = g.values[p];
+          ASSERT_TRUE(
+              std::any_of(want.begin(), want.end(), [&](double w) { return std::fabs(got - w) <= tolerance(g); }))
+              << row << "," << col << " holds " << got << ", expected " << want.front();
+        }
+    }
+    std::sort(hours.begin(), hours.end());
+    EXPECT_EQ(hours, (std::vector<int>{6, 12}));
+  }
+}
+
+// A retry letter found for one model's file stays with that file: the next
+// model's file takes its own name.
+TEST(CollectRunsInProcess, RetryLetterStaysWithItsOwnFile) {
+  test::ScratchDir dir;
+  test::copy_examples(dir.path());
+  dir.write_lines("GRIB/GRIBMODL.DAT", {"081 GFA", "096 ABC"});
+  dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+  dir.write(test::octant_folder('I') + "/I_RUNS.GRB",
+            octant_message({81, 12, 6}, 'I') + octant_message({96, 12, 6}, 'I'));
+  dir.write("GRIDDATA/JAN150812.GFA-I", "not a grid file");
+  dir.enter();
+  const test::InProcessRun r = test::run_in_process(dir);
+  const std::vector<std::string> con = r.con.lines();
+  EXPECT_NE(std::find(con.begin(), con.end(), " ***** ... TRYING OUTPUT FILE NAME >> JAN1A0812.GFA-I         "),
+            con.end());
+  EXPECT_NE(std::find(con.begin(), con.end(), " ***** NEW OUTPUT FILE NAME >> JAN150812.ABC-I         "), con.end());
+  EXPECT_TRUE(dir.exists("GRIDDATA/JAN1A0812.GFA-I"));
+  EXPECT_TRUE(dir.exists("GRIDDATA/JAN150812.ABC-I"));
+  EXPECT_FALSE(dir.exists("GRIDDATA/JAN1A0812.ABC-I"));
+  EXPECT_EQ(dir.read("GRIDDATA/JAN150812.GFA-I"), "not a grid file");
+  EXPECT_EQ(con.back(), "    TOTAL INGEST ERRORS =           0");
+}
+
+}  // namespace
+}  // namespace ingest
