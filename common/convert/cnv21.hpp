@@ -25,6 +25,7 @@ inline constexpr int kCnv21NoField = 99;
 struct Cnv21Result {
   int iret = kCnv21NoField;
   bool rows_reversed = false;  // the rows were put south first
+  int oversized = 0;           // fields passed over on the way: more points than the arrays hold
 };
 
 // `position` is the number of the field returned last (0 before the first);
