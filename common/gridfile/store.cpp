@@ -8,6 +8,7 @@
 #include "console/stop.hpp"
 #include "gridfile/wrtgrd.hpp"
 #include "platform/byte_order.hpp"
+#include "platform/io_status.hpp"
 
 namespace ingest {
 
@@ -26,7 +27,16 @@ void OpenGridFile::start_new(const GridFileHeader& file_header, const GridGeomet
 }
 
 int OpenGridFile::create(std::string_view system_name) {
-  return unit.open(system_name, recl, OpenMode::CreateNew);
+  const int status = unit.open(system_name, recl, OpenMode::CreateNew);
+  if (status != 0) return status;
+  // The first block's index record takes its place at once, so that the
+  // index can be written over it even when the file system fills up later.
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(recl), 0);
+  if (unit.write(1, zeros) != 0) {
+    unit.close();
+    return ios::kWriteError;
+  }
+  return 0;
 }
 
 namespace {
@@ -96,12 +106,23 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
 
   const std::int32_t first = file.irec;
   std::int32_t irec = first;
-  const WrtgrdResult w = WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form);
+  WrtgrdResult w;
+  try {
+    w = WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form);
+  } catch (...) {
+    // A grid not written whole is not entered in the index.
+    inventory.set(file.nrec, GridIndexEntry{});
+    throw;
+  }
   // Every grid slot is K records long, whatever the grid took.
   file.irec = first + file.k;
 
   file.nrec += 1;
   if (is_index_slot(file.nrec, file.header.nperblk)) {
+    // The next block's index record takes its place now (see create()).
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(file.recl), 0);
+    if (file.unit.write(file.irec, zeros) != 0)
+      throw FatalIoError{4, file.unit.name(), "write of index record " + std::to_string(file.irec) + " failed"};
     file.irec += 1;
     file.nrec += 1;
   }

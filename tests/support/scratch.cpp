@@ -85,7 +85,8 @@ std::string read_file(const fs::path& path) {
 }
 
 RunResult run_program(const std::string& program, const fs::path& workdir, const fs::path& drive,
-                      const std::vector<std::string>& args) {
+                      const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& env) {
   RunResult r;
   fs::path exe = binary_dir() / program;
   fs::path out_file = workdir / ".stdout.capture";
@@ -95,6 +96,7 @@ RunResult run_program(const std::string& program, const fs::path& workdir, const
   if (pid == 0) {
     if (::chdir(workdir.c_str()) != 0) ::_exit(127);
     ::setenv("NIMBULAR_DRIVE", drive.c_str(), 1);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     FILE* o = std::freopen(out_file.c_str(), "wb", stdout);
     FILE* e = std::freopen(err_file.c_str(), "wb", stderr);
     if (!o || !e) ::_exit(127);
