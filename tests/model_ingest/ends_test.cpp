@@ -15,7 +15,6 @@
 // not mount one).
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <fstream>
@@ -76,23 +75,6 @@ bool holds_in_order(const std::vector<std::string>& lines, const std::vector<std
   }
   return true;
 }
-
-// Mounts a tmpfs of `bytes` over `dir` for the life of the object.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& dir, std::size_t bytes) : dir_(dir) {
-    const std::string options = "size=" + std::to_string(bytes);
-    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount(dir_.c_str());
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path dir_;
-  bool mounted_ = false;
-};
 
 struct OpenFileEnd {
   const char* name;
@@ -217,6 +199,27 @@ TEST(EndsTest, EveryStopWithAnOpenFileLeavesItFinished) {
     EXPECT_EQ(indexed(file), want);
     EXPECT_EQ(want.front(), "TMPK 500");
   }
+}
+
+// Whatever stands under the output name and cannot be used as a GridFile (a
+// loop of links, a link to nothing) is a misfit: the next retry letter is
+// tried, and the run goes on.
+TEST(EndsTest, UnusableEntriesUnderTheOutputNameAreMisfits) {
+  Installation inst;
+  inst.add_input("A.GRB", first_field(inst.eccodes()));
+  const fs::path out = inst.path() / "GRIDDATA";
+  fs::create_symlink("JAN050812.GFS255", out / "JAN050812.GFS255");
+  fs::create_symlink("NOWHERE", out / "JAN0A0812.GFS255");
+  ASSERT_EQ(inst.run().exit_status, 0) << inst.result().out;
+  const std::string misfit = "  FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS";
+  EXPECT_TRUE(holds_in_order(inst.console(), {" *****  OUTPUT FILE NAME >> JAN050812.GFS255         ", misfit,
+                                              " ***** ... TRYING OUTPUT FILE NAME >> JAN0A0812.GFS255         ", misfit,
+                                              " ***** ... TRYING OUTPUT FILE NAME >> JAN0B0812.GFS255         "}))
+      << inst.result().out;
+  const RefGridFile file(inst.output("JAN0B0812.GFS255"));
+  EXPECT_EQ(indexed(file).front(), "TMPK 500");
+  EXPECT_TRUE(fs::is_symlink(out / "JAN050812.GFS255"));
+  EXPECT_TRUE(fs::is_symlink(out / "JAN0A0812.GFS255"));
 }
 
 // Ends without an open file, and the refusal of a field over the point limit:

@@ -1,5 +1,6 @@
 #include "scratch.hpp"
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,15 @@ RunResult run_program(const std::string& program, const fs::path& workdir, const
   fs::remove(out_file, ec);
   fs::remove(err_file, ec);
   return r;
+}
+
+SmallFileSystem::SmallFileSystem(const fs::path& dir, std::size_t bytes) : dir_(dir) {
+  const std::string options = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (mounted_) ::umount(dir_.c_str());
 }
 
 std::vector<std::string> records(std::string_view bytes) {

@@ -58,6 +58,22 @@ RunResult run_program(const std::string& program, const std::filesystem::path& w
                       const std::filesystem::path& drive, const std::vector<std::string>& args = {},
                       const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// A small file system (a tmpfs of `bytes`) mounted over `dir` for the life
+// of the object, to make a full file system; mounted() is false where the
+// process may not mount one.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& dir, std::size_t bytes);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool mounted_ = false;
+};
+
 // Splits CR LF records.
 std::vector<std::string> records(std::string_view bytes);
 
