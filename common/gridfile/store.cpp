@@ -8,7 +8,6 @@
 #include "console/stop.hpp"
 #include "gridfile/wrtgrd.hpp"
 #include "platform/byte_order.hpp"
-#include "platform/io_status.hpp"
 
 namespace ingest {
 
@@ -27,16 +26,7 @@ void OpenGridFile::start_new(const GridFileHeader& file_header, const GridGeomet
 }
 
 int OpenGridFile::create(std::string_view system_name) {
-  const int status = unit.open(system_name, recl, OpenMode::CreateNew);
-  if (status != 0) return status;
-  // The first block's index record takes its place at once, so that the
-  // index can be written over it even when the file system fills up later.
-  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(recl), 0);
-  if (unit.write(1, zeros) != 0) {
-    unit.close();
-    return ios::kWriteError;
-  }
-  return 0;
+  return unit.open(system_name, recl, OpenMode::CreateNew);
 }
 
 namespace {
@@ -98,6 +88,17 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
                                 " points does not fit the file's " + std::to_string(file.k) + " records of " +
                                 std::to_string(file.recl) + " bytes");
 
+  // Before the first grid of a block, the block's index record takes its
+  // place in the file (blank until ADDINV), so that the index can always be
+  // written over it, even when the file system fills up later.
+  if (is_index_slot(file.nrec - 1, file.header.nperblk)) {
+    const std::int64_t index_rec = file.irec - 1;
+    if (file.unit.size_bytes() < index_rec * file.recl) {
+      const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(file.recl), 0);
+      if (file.unit.write(index_rec, zeros) != 0)
+        throw FatalIoError{4, file.unit.name(), "write of index record " + std::to_string(index_rec) + " failed"};
+    }
+  }
   inventory.set(file.nrec, GridIndexEntry{pname, lname, static_cast<std::int16_t>(fhour)});
   const std::string line = collected ? adding_line_collected(file.nrec, pname, lname, date, fhour, file.irec)
                                      : adding_line(file.nrec, pname, lname, date, fhour, file.irec);
@@ -119,10 +120,6 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
 
   file.nrec += 1;
   if (is_index_slot(file.nrec, file.header.nperblk)) {
-    // The next block's index record takes its place now (see create()).
-    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(file.recl), 0);
-    if (file.unit.write(file.irec, zeros) != 0)
-      throw FatalIoError{4, file.unit.name(), "write of index record " + std::to_string(file.irec) + " failed"};
     file.irec += 1;
     file.nrec += 1;
   }
