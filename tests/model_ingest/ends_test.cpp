@@ -86,6 +86,7 @@ struct OpenFileEnd {
   std::vector<std::string> log;      // log lines, in this order
   bool last_grid_lost = false;       // the grid being written when the run stopped is not in the index
   std::size_t full_file_system = 0;  // bytes of a tmpfs over GRIDDATA, 0 for none
+  bool reopened = false;             // an earlier run made the file; this run re-opens it
 };
 
 std::vector<OpenFileEnd> open_file_ends() {
@@ -114,6 +115,16 @@ std::vector<OpenFileEnd> open_file_ends() {
        {},
        "FATAL INPUT/OUTPUT ERROR: input conversion error, UNIT 97, FILE GRIB\\GRID.DAT",
        {"FATAL INPUT/OUTPUT ERROR: input conversion error, UNIT 97, FILE GRIB\\GRID.DAT"}},
+      {"grid table with a malformed line, the file re-opened",
+       nullptr,
+       {{"INGEST_TEST_EDIT_GRID_TABLE", "255 Z    |2X5 Y    |"}},
+       2,
+       {"  EXISTING OUTPUT FILE RE-OPENED"},
+       "FATAL INPUT/OUTPUT ERROR: input conversion error, UNIT 97, FILE GRIB\\GRID.DAT",
+       {"FATAL INPUT/OUTPUT ERROR: input conversion error, UNIT 97, FILE GRIB\\GRID.DAT"},
+       false,
+       0,
+       true},
       {"no free retry letter",
        [](Installation& inst) {
          // Folders under the second file's plain name and every lettered name.
@@ -164,7 +175,18 @@ TEST(EndsTest, EveryStopWithAnOpenFileLeavesItFinished) {
   for (const auto& c : open_file_ends()) {
     SCOPED_TRACE(c.name);
     Installation inst;
-    inst.add_input("A.GRB", first_field(inst.eccodes()));
+    std::vector<std::string> before;  // the grids of the earlier run
+    if (c.reopened) {
+      inst.add_input("A.GRB", first_field(inst.eccodes()));
+      ASSERT_EQ(inst.run().exit_status, 0);
+      before = indexed(RefGridFile(inst.output("JAN050812.GFS255")));
+      inst.remove_inputs();
+      // Another parameter of the same run and grid: the file is re-opened.
+      inst.add_input("A.GRB", inst.eccodes().make("GRIB1.tmpl", grib1_rules(FieldCode{.param1 = 7, .values = ramp(10, 6)},
+                                                                            latlon_rules(10, 6, 55, 0, 50, 9, 1, 1))));
+    } else {
+      inst.add_input("A.GRB", first_field(inst.eccodes()));
+    }
     inst.add_input("B.GRB", next_day_field(inst.eccodes()));
     if (c.setup) c.setup(inst);
     std::optional<SmallFileSystem> small;
@@ -194,6 +216,7 @@ TEST(EndsTest, EveryStopWithAnOpenFileLeavesItFinished) {
     std::vector<std::string> want = added(con);
     ASSERT_FALSE(want.empty());
     if (c.last_grid_lost) want.pop_back();
+    want.insert(want.begin(), before.begin(), before.end());
     const RefGridFile file(inst.output("JAN050812.GFS255"));
     small.reset();
     EXPECT_EQ(indexed(file), want);
