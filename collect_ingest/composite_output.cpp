@@ -108,8 +108,7 @@ void CollectProgram::open_output_file(std::string name, std::string path) {
     const FexistResult r = FEXIST(path, expected, kSlotLimit, inventory_, file_, io_, 1, kCollectedStore);
     // A file of that name that FEXIST cannot use (older layout, unreadable)
     // is not overwritten: it is a misfit like the others.
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(host_path(trim_right(path)), ec);
+    const bool exists = entry_present(path);
     if (r.status == FexistStatus::kNoFile && !exists) {
       inventory_.clear();
       file_.start_new(expected, geometry_, kCollectedStore);

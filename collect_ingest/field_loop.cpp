@@ -315,7 +315,9 @@ bool CollectProgram::match_octant() {
   }
 
   // Level.
-  level_name_ = levels_.grblvl(f.kpds(6), f.kpds(7), o11, o12, log_, msgs_);
+  // A level table that cannot be read is named on the console and in the log.
+  TeeSink both_sinks(con_, log_);
+  level_name_ = levels_.grblvl(f.kpds(6), f.kpds(7), o11, o12, both_sinks, msgs_);
   if (level_name_ == "????") {
     ++error_total_;
     level_table_unreadable();
@@ -354,6 +356,6 @@ bool CollectProgram::match_octant() {
   return true;
 }
 
-void CollectProgram::level_table_unreadable() { end_run(); }
+void CollectProgram::level_table_unreadable() { end_run(exit_status::kFatalStop); }
 
 }  // namespace ingest

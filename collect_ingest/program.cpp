@@ -124,7 +124,7 @@ void CollectProgram::select_octants() {
   log_.write(FreeLine("NLOOP = ").i32(selection_.noct));
 }
 
-void CollectProgram::end_run() {
+void CollectProgram::end_run(int status) {
   if (file_in_use()) finish_file(true);
   file_.close();
   sorted_.close();
@@ -135,15 +135,25 @@ void CollectProgram::end_run() {
   con_.write(dashes);
   con_.write(total);
   if (missing_files_ != 0 || error_total_ != 0) con_.write(FreeLine(" ----- ADDITIONAL ERROR MESSAGES IN CORMADEL.OUT"));
-  throw ProgramStop{std::nullopt, exit_status::kNormal};
+  throw ProgramStop{std::nullopt, status};
 }
 
 int run_collect_program(int argc, char** argv) {
   ConsoleSink console(stdout, false);
-  return run_until_stop(console, false, [&] {
-    CollectProgram program(std::vector<std::string>(argv, argv + argc), console, process_clock());
-    program.run();
-  });
+  std::optional<CollectProgram> program;
+  const RunEndHooks hooks{[&] {
+                            if (program) program->finish_open_file();
+                          },
+                          [&](std::string_view line) {
+                            if (program) program->log_line(line);
+                          }};
+  return run_until_stop(
+      console, false,
+      [&] {
+        program.emplace(std::vector<std::string>(argv, argv + argc), console, process_clock());
+        program->run();
+      },
+      hooks);
 }
 
 }  // namespace ingest

@@ -66,6 +66,13 @@ class CollectProgram {
   // The loop over the groups of GRIBDATA.INV; ends the run.
   [[noreturn]] void field_loop();
 
+  // For the last handler of the program: finishes the output file in use
+  // when it holds grids its index does not show yet, and writes a log line.
+  void finish_open_file() {
+    if (file_in_use()) finish_file(false);
+  }
+  void log_line(std::string_view record) { log_.write(record); }
+
   // Start-up results, for the stages that follow and for tests.
   const std::string& selection_file() const { return selection_file_; }
   const std::string& output_directory() const { return output_dir_.text; }
@@ -80,8 +87,10 @@ class CollectProgram {
   bool hdronly() const { return hdronly_; }
 
  private:
-  // The end of the run: the open file finished, the totals, the stop.
-  [[noreturn]] void end_run();
+  // The end of the run: the open file finished, the totals, the stop with
+  // the exit status (0: the run went through its input; 1: it ends on a
+  // fault it reports itself).
+  [[noreturn]] void end_run(int status = 0);
   // A fatal stop: the open file is finished first.
   [[noreturn]] void fatal_stop(std::optional<std::string> text = std::nullopt);
 
@@ -126,7 +135,7 @@ class CollectProgram {
   void finish_file(bool at_end);
   void summary(bool at_end);
   // A file holds grids that its index does not show yet.
-  bool file_in_use() const { return !file_.finished && file_.nrec != 2; }
+  bool file_in_use() const { return file_.unit.is_open() && !file_.finished && file_.nrec != 2; }
 
   void both(const FreeLine& line);
   void both(std::string_view record);

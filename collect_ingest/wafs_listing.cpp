@@ -27,6 +27,14 @@ void getwafsfilenames(RecordSink& console) {
     ListingEnd why;
     while (listing.next(entry, why)) {
       if (entry.name == "." || entry.name == "..") continue;
+      // A name holding a line break would stand as two lines of the list.
+      if (entry.name.find_first_of("\r\n") != std::string::npos) {
+        std::string shown = entry.name;
+        for (char& c : shown)
+          if (c == '\r' || c == '\n') c = '?';
+        console.write(FreeLine("FILE NAME HOLDS A LINE BREAK - NOT LISTED: ").text(shown));
+        continue;
+      }
       if (list.write(std::string(folder) + pad_right(entry.name, kNameChars)) != ios::kOk)
         throw FatalIoError{kListUnit, std::string(kWafsFileList), "write error"};
     }

@@ -78,12 +78,11 @@ bool ModelRunDriver::check_field() {
   };
   if (f.kgds(1) == 0 && f.kgds(9) != f.kgds(10))
     return refuse("UNABLE TO PROCESS IRREGULAR LAT/LON GRIDS ", "UNABLE TO PROCESS IRREGULAR LAT/LON GRIDS ");
-  // The two grid lengths are words 12 and 13 of a Mercator grid and words 8
-  // and 9 of the polar stereographic, gnomonic and Lambert grids; other
-  // projections carry no grid lengths and are refused later as unsupported.
+  // Words 8 and 9 of every grid type but latitude/longitude are compared;
+  // they are the two grid lengths of the polar stereographic and Lambert
+  // grids. A Mercator grid holds its two grid lengths in words 12 and 13.
   const int type = f.kgds(1);
-  const bool unequal = type == 1 ? f.kgds(12) != f.kgds(13)
-                                 : (type == 2 || type == 3 || type == 5) && f.kgds(8) != f.kgds(9);
+  const bool unequal = type == 1 ? f.kgds(12) != f.kgds(13) : f.kgds(8) != f.kgds(9);
   if (type != 0 && unequal)
     return refuse("UNABLE TO PROCESS IRREGULAR GRIDS ", "UNABLE TO PROCESS IRREGULAR GRIDS ");
   if (static_cast<std::int64_t>(f.kgds(2)) * f.kgds(3) == 0)
@@ -161,6 +160,9 @@ int ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message) {
   const Cnv21Result r = CNV21(message, field_, onefld_, cnv21_position_, false,
                               profile_.cnv21_form, io_);
   decoder_reversed_rows_ = r.iret != kCnv21NoField && field_.rows_reversed;
+  // Fields passed over for their size get the grid-area refusal, as a GRIB1
+  // field does.
+  for (int i = 0; i < r.oversized; ++i) refuse_grid_area();
   if (profile_.log_cnv21_complete && r.iret != kCnv21NoField) log_.write(FreeLine("CNV21 COMPLETE ").i32(r.iret));
   return r.iret;
 }

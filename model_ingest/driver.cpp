@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "console/format.hpp"
 #include "console/program_end.hpp"
@@ -26,20 +27,34 @@ void ModelRunDriver::run() {
   input_stage();
 }
 
-void ModelRunDriver::end_run() {
+void ModelRunDriver::finish_open_file() {
+  if (file_.unit.is_open() && file_.nrec > 2 && !file_.finished) finish_file(false);
+}
+
+void ModelRunDriver::end_run(int status) {
   con_.write(FreeLine(" TOTAL INGEST ERRORS =").i32(error_total_));
   log_.write(FreeLine(" **** TOTAL INGEST ERRORS =").i32(error_total_));
   if (error_total_ != 0)
     con_.write(FreeLine(" FURTHER ERROR MESSAGES ARE IN THE LOG FILE ").text(profile_.log_file));
-  throw ProgramStop{std::nullopt, exit_status::kNormal};
+  throw ProgramStop{std::nullopt, status};
 }
 
 int run_ingest_program(const IngestProfile& profile) {
   ConsoleSink console(stdout, ::isatty(STDOUT_FILENO) != 0);
-  return run_until_stop(console, true, [&] {
-    ModelRunDriver driver(profile, console, process_clock());
-    driver.run();
-  });
+  std::optional<ModelRunDriver> driver;
+  const RunEndHooks hooks{[&] {
+                            if (driver) driver->finish_open_file();
+                          },
+                          [&](std::string_view line) {
+                            if (driver) driver->log_line(line);
+                          }};
+  return run_until_stop(
+      console, true,
+      [&] {
+        driver.emplace(profile, console, process_clock());
+        driver->run();
+      },
+      hooks);
 }
 
 }  // namespace ingest

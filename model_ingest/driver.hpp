@@ -39,6 +39,11 @@ class ModelRunDriver {
   // ProgramStop (or another stop of console/stop.hpp).
   [[noreturn]] void run();
 
+  // For the last handler of the program: finishes the GridFile in use when
+  // it holds grids its index does not show yet, and writes a log line.
+  void finish_open_file();
+  void log_line(std::string_view record) { log_.write(record); }
+
   // Start-up results, for the stages that follow and for tests.
   const std::string& output_directory() const { return output_dir_; }
   const ParameterTable& parameters() const { return parameters_; }
@@ -93,8 +98,9 @@ class ModelRunDriver {
   std::string input_line(int year) const;
   // A fatal stop: the open output file is finished first.
   [[noreturn]] void fatal_stop(std::optional<std::string> text);
-  // End of the run.
-  [[noreturn]] void end_run();
+  // End of the run, with the exit status: 0 when the run went through its
+  // input, 1 when it ends on a fault it reports itself.
+  [[noreturn]] void end_run(int status = 0);
 
   // Console and log lines.
   void both(std::string_view record);

@@ -28,8 +28,9 @@ void ModelRunDriver::load_grid_table(bool with_description) {
   TextReader in;
   int status = in.open(file);
   int count = 0;
+  int read_status = ios::kOk;
   std::string rec;
-  while (status == ios::kOk && count < GridSpecTable::kSlots && in.read(rec) == ios::kOk) {
+  while (status == ios::kOk && count < GridSpecTable::kSlots && (read_status = in.read(rec)) == ios::kOk) {
     GridSpecEntry& e = grid_table_.slots[static_cast<size_t>(count)];
     bool ok = true;
     long long grid = 0;
@@ -65,6 +66,8 @@ void ModelRunDriver::load_grid_table(bool with_description) {
   }
   if (count >= GridSpecTable::kSlots)
     con_.write(FreeLine(" *** GRID SPECIFICATION LIMIT.  EXTRA ").text("VALUES IGNORED.  LIMIT=").i32(GridSpecTable::kSlots));
+  // An empty table reports the status of its first read: the end of the file.
+  if (status == ios::kOk && count == 0) status = read_status;
   if (status != ios::kOk || count == 0) {
     log_.write(error);
     con_.write(error);

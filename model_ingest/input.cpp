@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/format.hpp"
+#include "console/stop.hpp"
 #include "driver.hpp"
 #include "listing/file_names.hpp"
 #include "platform/io_status.hpp"
@@ -24,9 +25,11 @@ std::uint32_t be(const std::uint8_t* p, int n) {
 }  // namespace
 
 void ModelRunDriver::input_stage() {
-  if (getfilenames(profile_.listing_pattern, io_) == ListingStatus::ListNotOpened) end_run();
+  // A list that cannot be written or read, or a folder that cannot be
+  // listed, ends the run at once with the totals and status 1.
+  if (getfilenames(profile_.listing_pattern, io_) != ListingStatus::Written) end_run(exit_status::kFatalStop);
   TextReader list;
-  if (list.open(kInputFileList) != ios::kOk) end_run();
+  if (list.open(kInputFileList) != ios::kOk) end_run(exit_status::kFatalStop);
   buffer_.assign(profile_.message_buffer_bytes, ' ');
   std::string name;
   while (list.read(name) == ios::kOk) process_file(pad_right(name, 80));
@@ -121,7 +124,7 @@ void ModelRunDriver::scan_file() {
       const std::size_t n = edition == 2 ? be(at + 12, 4) : be(at + 4, 3);
       log_.write(FreeLine(edition == 2 ? "===== BEGIN NEW GRIB EDITION 2 RECORD ====="
                                        : "===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
-      log_.write(FreeLine("REC#,SIZE = ").i32(messages_in_file_).i32(static_cast<std::int64_t>(n)));
+      log_.write(FreeLine("REC#,SIZE = ").i32(messages_in_file_).u32(static_cast<std::uint32_t>(n)));
       // Step 6.
       field_.kpds_array().fill(0);
       field_.kgds_array().fill(0);
@@ -129,19 +132,19 @@ void ModelRunDriver::scan_file() {
       ++messages_in_run_;
       // Step 7: short messages are skipped; the scan goes on inside them.
       if (n < 200) {
-        log_.write(FreeLine().i32(static_cast<std::int64_t>(n)).text(" GRIB FIELD < 200 BYTES-NOT PROCESSED"));
+        log_.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD < 200 BYTES-NOT PROCESSED"));
         continue;
       }
       // A message whose last chunks would lie beyond the buffer cannot be held.
       const std::uint64_t e_end = static_cast<std::uint64_t>(scan_pos_) + n - 1;
       const std::uint64_t k = e_end / kRecord;
       if (k + 1 > chunks) {
-        log_.write(FreeLine().i32(static_cast<std::int64_t>(n)).text(" GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED"));
+        log_.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED"));
         continue;
       }
       // Step 8: gather the message's last two chunks.
       const std::int64_t q = window_record_ + static_cast<std::int64_t>(k) - 1;
-      log_.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").i32(static_cast<std::int64_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
+      log_.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
       const bool flag_before = end_of_data_;
       if (read_record(q, k) != ios::kOk) {
         end_of_data_ = true;

@@ -51,7 +51,9 @@ bool ModelRunDriver::match_field() {
     return false;
   }
   // 3. Level name.
-  level_name_ = levels_.grblvl(level_type_, f.kpds(7), o11, o12, log_, msgs_);
+  // A level table that cannot be read is named on the console and in the log.
+  TeeSink both_sinks(con_, log_);
+  level_name_ = levels_.grblvl(level_type_, f.kpds(7), o11, o12, both_sinks, msgs_);
   if (level_name_ == "????") {
     ++error_total_;
     level_table_unreadable();

@@ -114,9 +114,10 @@ void ModelRunDriver::open_output_file(std::string& name, std::string& path) {
     header.hour = static_cast<std::int16_t>(hour_);
     header.kgds = field_.kgds_array();
     FexistResult r = FEXIST(path, header, profile_.inventory_slots, inventory_, file_, io_, 1, form);
-    // A file of that name that FEXIST cannot use (older layout, unreadable)
-    // must not be overwritten: it is a misfit like the others.
-    const bool exists = std::filesystem::exists(host_path(path));
+    // Anything of that name that FEXIST cannot use (older layout, unreadable,
+    // a folder, a link to nothing or a loop of links) is never overwritten:
+    // it is a misfit like the others.
+    const bool exists = entry_present(path);
     if (r.status == FexistStatus::kNoFile && !exists) {
       file_.start_new(header, geometry, form);
       break;
@@ -269,12 +270,12 @@ void ModelRunDriver::record_cap_notice() {
 }
 
 void ModelRunDriver::level_table_unreadable() {
-  if (file_.unit.is_open() && file_.nrec > 2) finish_file(false);
-  end_run();
+  finish_open_file();
+  end_run(exit_status::kFatalStop);
 }
 
 void ModelRunDriver::fatal_stop(std::optional<std::string> text) {
-  if (file_.unit.is_open() && file_.nrec > 2) finish_file(false);
+  finish_open_file();
   throw ProgramStop{std::move(text), exit_status::kFatalStop};
 }
 

@@ -115,6 +115,12 @@ FreeLine& FreeLine::i32(long long v) {
   return *this;
 }
 
+FreeLine& FreeLine::u32(std::uint32_t v) {
+  line_ += fmt_int(static_cast<long long>(v), 12);
+  after_number_ = true;
+  return *this;
+}
+
 FreeLine& FreeLine::real(float v) {
   line_ += fmt_general(static_cast<double>(v), 15, 7);
   after_number_ = true;

@@ -38,6 +38,9 @@ class FreeLine {
   FreeLine& text(std::string_view s);
   FreeLine& i16(int v);
   FreeLine& i32(long long v);
+  // An unsigned 32-bit count (a message length) in the 12 columns of a
+  // 32-bit integer, never shown negative.
+  FreeLine& u32(std::uint32_t v);
   FreeLine& real(float v);
   FreeLine& logical(bool v);
   std::string str() const { return line_.empty() ? std::string(" ") : line_; }

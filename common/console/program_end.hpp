@@ -3,15 +3,31 @@
 // become console text and an exit status.
 
 #include <functional>
+#include <string_view>
 
 #include "console/sinks.hpp"
 
 namespace ingest {
 
+// What a program gives the last handler: how to finish the GridFile in use
+// (nothing when none is), and where its log is. Either may be empty, for a
+// program that has not got that far.
+struct RunEndHooks {
+  std::function<void()> finish_open_file;
+  std::function<void(std::string_view)> log;
+};
+
 // Runs `body` and turns the way it ends into the exit status. With
 // `runtime_stop_lines` a stop without text shows "Stop - Program terminated."
 // and the return-code stop "Return code 99", as the run-time of the model-run
 // and MOS programs does; the collected program shows neither.
-int run_until_stop(ConsoleSink& console, bool runtime_stop_lines, const std::function<void()>& body);
+//
+// Every end finishes the open file first. An input/output error the program
+// does not check itself shows "FATAL INPUT/OUTPUT ERROR: ..." naming the unit
+// and the file (status 2); any other failure that reaches this handler shows
+// "FATAL ERROR: ..." naming it (status 3). Both lines go to the console and
+// the log.
+int run_until_stop(ConsoleSink& console, bool runtime_stop_lines, const std::function<void()>& body,
+                   const RunEndHooks& hooks = {});
 
 }  // namespace ingest

@@ -70,6 +70,21 @@ class CaptureSink : public RecordSink {
   std::string bytes_;
 };
 
+// A sink that hands every record to two others, first to `first`.
+class TeeSink : public RecordSink {
+ public:
+  TeeSink(RecordSink& first, RecordSink& second) : first_(first), second_(second) {}
+  void write(std::string_view record, bool line_end = true) override {
+    first_.write(record, line_end);
+    second_.write(record, line_end);
+  }
+  using RecordSink::write;
+
+ private:
+  RecordSink& first_;
+  RecordSink& second_;
+};
+
 // A sink that drops everything.
 class NullSink : public RecordSink {
  public:

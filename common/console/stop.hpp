@@ -33,6 +33,8 @@ namespace exit_status {
 inline constexpr int kNormal = 0;
 inline constexpr int kFatalStop = 1;
 inline constexpr int kIoError = 2;
+// A failure no part of the program expects (an exception of the C++ library).
+inline constexpr int kUnexpected = 3;
 inline constexpr int kReturnCode99 = 99;
 }  // namespace exit_status
 

@@ -66,6 +66,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       if (st == Getgrib2Status::kCannotUnpack) continue;
       if (st == Getgrib2Status::kTooLarge) {
         io.log.write(FreeLine("cnv21: field").i32(k).text(size_refusal(kSizeTooLarge)));
+        ++result.oversized;
         continue;
       }
 
@@ -101,6 +102,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       const int size = check_field_size(field.kgds_array(), gfld.ngrdpts, field.capacity());
       if (size != kSizeOk || !gfld.expanded || gfld.fld.size() < static_cast<std::size_t>(gfld.ngrdpts)) {
         io.log.write(FreeLine("cnv21: field").i32(k).text(size_refusal(size == kSizeOk ? kSizeMismatch : size)));
+        if (size == kSizeTooLarge) ++result.oversized;
         continue;
       }
       const auto n = static_cast<std::size_t>(gfld.ngrdpts);

@@ -25,6 +25,7 @@ inline constexpr int kCnv21NoField = 99;
 // Whether the rows were put south first is in the field (rows_reversed).
 struct Cnv21Result {
   int iret = kCnv21NoField;
+  int oversized = 0;  // fields passed over on the way: more points than the arrays hold
 };
 
 // `position` is the number of the field returned last (0 before the first);

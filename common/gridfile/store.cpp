@@ -88,6 +88,17 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
                                 " points does not fit the file's " + std::to_string(file.k) + " records of " +
                                 std::to_string(file.recl) + " bytes");
 
+  // Before the first grid of a block, the block's index record takes its
+  // place in the file (blank until ADDINV), so that the index can always be
+  // written over it, even when the file system fills up later.
+  if (is_index_slot(file.nrec - 1, file.header.nperblk)) {
+    const std::int64_t index_rec = file.irec - 1;
+    if (file.unit.size_bytes() < index_rec * file.recl) {
+      const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(file.recl), 0);
+      if (file.unit.write(index_rec, zeros) != 0)
+        throw FatalIoError{4, file.unit.name(), "write of index record " + std::to_string(index_rec) + " failed"};
+    }
+  }
   inventory.set(file.nrec, GridIndexEntry{pname, lname, static_cast<std::int16_t>(fhour)});
   const std::string line = collected ? adding_line_collected(file.nrec, pname, lname, date, fhour, file.irec)
                                      : adding_line(file.nrec, pname, lname, date, fhour, file.irec);
@@ -96,7 +107,14 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
 
   const std::int32_t first = file.irec;
   std::int32_t irec = first;
-  const WrtgrdResult w = WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form);
+  WrtgrdResult w;
+  try {
+    w = WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form);
+  } catch (...) {
+    // A grid not written whole is not entered in the index.
+    inventory.set(file.nrec, GridIndexEntry{});
+    throw;
+  }
   // Every grid slot is K records long, whatever the grid took.
   file.irec = first + file.k;
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,23 @@ float with_low_byte(float v, std::uint8_t b) {
 }
 
 bool scaling_applies(float scale) { return scale < 0.99999f || scale > 1.00001f; }
+
+// Values that are not finite are packed as the field's finite extremes: +inf
+// as its largest finite value, -inf and NaN as its smallest (0 when it has
+// none), so that every stored value decodes finite.
+void clamp_non_finite(std::span<float> a) {
+  if (std::all_of(a.begin(), a.end(), [](float v) { return std::isfinite(v); })) return;
+  float lo = 0.0f, hi = 0.0f;
+  bool any = false;
+  for (float v : a) {
+    if (!std::isfinite(v)) continue;
+    lo = any ? std::min(lo, v) : v;
+    hi = any ? std::max(hi, v) : v;
+    any = true;
+  }
+  for (float& v : a)
+    if (!std::isfinite(v)) v = v == std::numeric_limits<float>::infinity() ? hi : lo;
+}
 
 void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
   if (nx < 1 || ny < 1 || static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) > values)
@@ -60,6 +78,12 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   const std::int64_t npts = static_cast<std::int64_t>(nx) * ny;
   const bool scaling = scaling_applies(scale);
   float rowref = a[0] * scale;
+  const std::span<float> grid = a.first(static_cast<std::size_t>(npts));
+  if (scaling) {
+    for (float& v : grid) v *= scale;
+  }
+  clamp_non_finite(grid);
+  if (!std::isfinite(rowref)) rowref = a[0];
   float amin = kAminStart;
   double grx = kGrxStart;
   double grn = kGrnStart;
@@ -75,9 +99,6 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
 
   for (std::int32_t j = 0; j < ny; ++j) {
     float* row = a.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(nx);
-    if (scaling) {
-      for (std::int32_t i = 0; i < nx; ++i) row[i] *= scale;
-    }
     for (std::int32_t i = 0; i < nx; ++i) {
       if (row[i] < amin) amin = row[i];
     }

@@ -16,7 +16,10 @@
 // as a constant field, and a grid whose differences are all equal and above
 // about 2E-18 gets GRN = GRX*(1 - 2**-15) in place of GRX - 1E-25, which
 // would round to GRX. Differences beyond the single-precision range count as
-// +-3.4028235E38. The decoding rule is the same for every grid.
+// +-3.4028235E38. Values that are not finite are packed as the field's
+// finite extremes (+inf as its largest finite value, -inf and NaN as its
+// smallest), so every stored value decodes finite. The decoding rule is the
+// same for every grid.
 
 #include <array>
 #include <cstdint>

@@ -21,14 +21,26 @@ ListingStatus getfilenames(std::string_view pattern, Io io) {
   ListingEnd why;
   while (listing.next(entry, why)) {
     if (entry.name == "." || entry.name == "..") continue;
+    // A name holding a line break would stand as two lines of the list.
+    if (entry.name.find_first_of("\r\n") != std::string::npos) {
+      std::string shown = entry.name;
+      for (char& c : shown)
+        if (c == '\r' || c == '\n') c = '?';
+      const FreeLine line = FreeLine("FILE NAME HOLDS A LINE BREAK - NOT LISTED: ").text(shown);
+      io.con.write(line);
+      io.log.write(line);
+      continue;
+    }
     if (list.write(pad_right(entry.name, 80)) != ios::kOk)
       throw FatalIoError{51, std::string(kInputFileList), "write error"};
   }
-  // A listing that fails is reported once and ends with what was listed.
-  if (why == ListingEnd::OutOfMemory) io.con.write(FreeLine("Out of memory"));
-  else if (why == ListingEnd::Other) io.con.write(FreeLine("Invalid file or path name"));
   list.close();
-  return ListingStatus::Written;
+  // A listing that fails is reported once, on the console and in the log.
+  if (why == ListingEnd::NoMoreEntries) return ListingStatus::Written;
+  const FreeLine line(why == ListingEnd::OutOfMemory ? "Out of memory" : "Invalid file or path name");
+  io.con.write(line);
+  io.log.write(line);
+  return ListingStatus::ListingFailed;
 }
 
 }  // namespace ingest

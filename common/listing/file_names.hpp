@@ -8,7 +8,10 @@
 
 namespace ingest {
 
-enum class ListingStatus { Written = 0, ListNotOpened = 1 };
+// Written: the list holds the folder's entries (possibly none);
+// ListNotOpened: the list file cannot be opened; ListingFailed: the folder
+// exists but cannot be listed (reported; the list is written empty).
+enum class ListingStatus { Written = 0, ListNotOpened = 1, ListingFailed = 2 };
 
 inline constexpr std::string_view kInputFileList = "GRIBNAMES.DAT";
 

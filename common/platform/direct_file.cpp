@@ -16,6 +16,17 @@ namespace ingest {
 
 namespace fs = std::filesystem;
 
+namespace {
+std::function<void(const std::string&)>& record_write_hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+}  // namespace
+
+void set_record_write_hook(std::function<void(const std::string& name)> hook) {
+  record_write_hook() = std::move(hook);
+}
+
 DirectFile::DirectFile(DirectFile&& other) noexcept
     : fd_(other.fd_), recl_(other.recl_), name_(std::move(other.name_)) {
   other.fd_ = -1;
@@ -87,6 +98,7 @@ int DirectFile::read(std::int64_t n, std::span<std::uint8_t> out) const {
 
 int DirectFile::write(std::int64_t n, std::span<const std::uint8_t> in) {
   if (fd_ < 0 || n < 1 || recl_ <= 0) return ios::kWriteError;
+  if (record_write_hook()) record_write_hook()(name_);
   std::int64_t offset = (n - 1) * recl_;
   std::vector<std::uint8_t> padded;
   if (static_cast<std::int64_t>(in.size()) != recl_) {
@@ -101,6 +113,11 @@ int DirectFile::write(std::int64_t n, std::span<const std::uint8_t> in) {
                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (put < 0) {
       if (errno == EINTR) continue;
+      // A record that extended the file only in part is taken back, so the
+      // file stays a whole number of records (a full file system).
+      struct stat sb {};
+      if (::fstat(fd_, &sb) == 0 && sb.st_size > offset && sb.st_size < offset + recl_)
+        (void)::ftruncate(fd_, static_cast<off_t>(offset));
       return ios::kWriteError;
     }
     done += static_cast<size_t>(put);

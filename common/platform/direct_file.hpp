@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ class DirectFile {
   std::int64_t recl_ = 0;
   std::string name_;
 };
+
+// A seam for the tests of the programs' ends: when set, the hook is called
+// with the file's name before every record write and may throw, standing for
+// a failure the platform does not expect. Unset in the programs.
+void set_record_write_hook(std::function<void(const std::string& name)> hook);
 
 // Reads a whole regular file; returns an io status (kNotRegular for folders,
 // FIFOs and devices, which are never opened).

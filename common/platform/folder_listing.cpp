@@ -83,6 +83,12 @@ FolderListing::FolderListing(std::string_view pattern) {
       if (!wildcard_match(mask, name)) continue;
       entries_.push_back(make_entry(*it));
     }
+    // A missing folder lists nothing; a folder that exists but cannot be
+    // listed (no access, not a folder, a loop of links) is a failed listing.
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      entries_.clear();
+      end_ = ec == std::errc::not_enough_memory ? ListingEnd::OutOfMemory : ListingEnd::Other;
+    }
     std::sort(entries_.begin(), entries_.end(), listing_order);
   } catch (const std::bad_alloc&) {
     entries_.clear();

@@ -52,6 +52,13 @@ fs::path child(const fs::path& dir, const std::string& name) {
 
 }  // namespace
 
+bool entry_present(std::string_view system_name) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(host_path(system_name), ec);
+  if (ec) return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+  return st.type() != fs::file_type::not_found;
+}
+
 fs::path host_path(std::string_view system_name) {
   std::string name(trim_right(system_name));
   for (char& c : name)

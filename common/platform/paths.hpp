@@ -17,6 +17,11 @@ namespace ingest {
 // case-insensitively; components that do not exist keep their spelling.
 std::filesystem::path host_path(std::string_view system_name);
 
+// Whether anything stands under the system name: a file, a folder, or an
+// entry that cannot be used as either (a link to nothing, a loop of links, a
+// name whose status cannot be had). Never throws.
+bool entry_present(std::string_view system_name);
+
 // The folder that stands for the root of the current drive.
 std::filesystem::path drive_root();
 

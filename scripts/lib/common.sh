@@ -15,8 +15,11 @@ install_missing() {
     echo "Installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+    # Another package installation may hold the lock: wait for it, at most
+    # APT_LOCK_WAIT seconds (10 minutes unless set).
+    local wait="-o DPkg::Lock::Timeout=${APT_LOCK_WAIT:-600}"
+    $sudo apt-get $wait update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get $wait install -y -qq "${missing[@]}" >/dev/null
   fi
 }
 

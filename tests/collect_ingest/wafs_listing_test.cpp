@@ -51,5 +51,20 @@ TEST(WafsListingTest, FoldersInOrderIToPWithEveryEntry) {
   EXPECT_EQ(kOctantFolders[0].size(), 30u);
 }
 
+// A name holding a line break is passed over with a console line; an octant
+// folder that cannot be listed (a file in its place) is reported and the
+// other folders are listed.
+TEST(WafsListingTest, NameWithALineBreakAndAnUnlistableFolder) {
+  test::ScratchDir dir;
+  dir.enter();
+  dir.write("drive/" + folder('I') + "A\nB.GRB", "x");
+  dir.write("drive/" + folder('I') + "C.GRB", "x");
+  dir.write("drive/NIMBULAR32/GRIB/WAFS/OctantJ", "not a folder");
+  CaptureSink con;
+  getwafsfilenames(con);
+  EXPECT_EQ(dir.read("GRIBNAMES.DAT"), line('I', "C.GRB") + "\r\n");
+  EXPECT_EQ(con.bytes(), " FILE NAME HOLDS A LINE BREAK - NOT LISTED: A?B.GRB\r\n Invalid file or path name\r\n");
+}
+
 }  // namespace
 }  // namespace ingest

@@ -124,6 +124,12 @@ const RunResult& Installation::run() {
   return result_;
 }
 
+const RunResult& Installation::run(const std::string& program,
+                                   const std::vector<std::pair<std::string, std::string>>& env) {
+  result_ = run_program(program, dir_.path(), dir_.drive(), {}, env);
+  return result_;
+}
+
 std::vector<std::string> Installation::log() const {
   return records(dir_.read(program_ == Program::mos ? "VESKORALINE32.OUT" : "TEMBRIAL32.OUT"));
 }

@@ -107,7 +107,7 @@ TEST_F(InputFolderTest, GathersEveryCaseWithItsLogLines) {
   inst.add_input("G_EMPTY.GRB", "");
   std::filesystem::create_directory(inst.input_folder() / "H_FOLDER.GRB");
   // Lengths beyond the message buffer: a GRIB2 header of 4,000,000,000 bytes
-  // (36 bytes in all; its lines show the length as a 32-bit integer), a GRIB1
+  // (36 bytes in all; its lines show the length unsigned), a GRIB1
   // one of 16,777,215 (28 bytes), then a good message at byte 65.
   std::string huge2 = "GRIB" + std::string("\x00\x00\x00\x02", 4) + std::string(8, '\0') + std::string(20, 'h');
   put_be(huge2, 8, 4000000000ull, 8);
@@ -148,7 +148,7 @@ TEST_F(InputFolderTest, GathersEveryCaseWithItsLogLines) {
       {file_line("H_FOLDER.GRB"), name_line("H_FOLDER.GRB"), " ****ERROR GRIB DATA FILE NOT FOUND",
        " ERROR =         6416", name_line("H_FOLDER.GRB"), kCompleted},
       {file_line("I_HUGE.GRB"), " ---NEW GRIB DATA FILE OPENED", " ", begin_read(1), edition(2),
-       rec_size(1, -294967296), right(-294967296, 12) + "  GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED",
+       rec_size(1, 4000000000), right(4000000000, 12) + "  GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED",
        edition(1), rec_size(2, 16777215), right(16777215, 12) + "  GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED",
        edition(1), rec_size(3, 204), nbytes(204, 2, 2), irdst(3, 1), " ", begin_read(2), reading(4),
        name_line("I_HUGE.GRB"), kCompleted},

@@ -78,7 +78,8 @@ TEST(MatchingTest, NamesOfFields) {
 }
 
 // A level table that cannot be read ends the run at the first field, with
-// one error counted; the files after it are not read.
+// one error counted, the reason on the console and in the log, and status 1;
+// the files after it are not read.
 TEST(MatchingTest, UnreadableLevelTableEndsTheRun) {
   Installation inst;
   std::filesystem::remove(inst.path() / "GRIB" / "GRIBLEVL.DAT");
@@ -86,9 +87,13 @@ TEST(MatchingTest, UnreadableLevelTableEndsTheRun) {
       inst.eccodes().make("GRIB1.tmpl", grib1_rules(FieldCode{.values = ramp()}, latlon_rules(10, 6, 55, 0, 50, 9, 1, 1)));
   inst.add_input("A.GRB", message);
   inst.add_input("B.GRB", message);
-  ASSERT_EQ(inst.run().exit_status, 0);
+  ASSERT_EQ(inst.run().exit_status, 1);
   const auto con = inst.console();
   EXPECT_EQ(std::count(con.begin(), con.end(), " FILE: B.GRB" + std::string(67, ' ')), 0);
+  const auto log = inst.log();
+  const auto reason = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.find("GRIBLEVL.DAT") != std::string::npos; });
+  ASSERT_NE(reason, log.end());
+  EXPECT_EQ(std::count(con.begin(), con.end(), *reason), 1) << *reason;
   EXPECT_EQ(std::count(con.begin(), con.end(), "  TOTAL INGEST ERRORS =           1"), 1);
   EXPECT_TRUE(inst.outputs().empty());
 }

@@ -392,8 +392,8 @@ void odd_fields(SetBuilder& set) {
     f.packing = kComplex;
     return set.add(std::move(f));
   };
-  // A field on a Gaussian grid: a projection the program does not store,
-  // not counted.
+  // A field on a Gaussian grid: refused as an irregular grid (its words 8
+  // and 9 are its last longitude and its increment), counted.
   field(0, kGaussian, 1, kTmpk, above_ground(2), 12).outcome = Outcome::refused;
   // A GRIB2 message of a model not in GRIBMODL.DAT, on another grid than
   // the file in use: refused, counted.
@@ -702,7 +702,7 @@ int expect_refusals(const std::vector<std::string>& log) {
       {"UNABLE TO PROCESS IRREGULAR LAT/LON GRIDS", 1, true},
       {"GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0", 1, false},
       {"GRIB FIELD < 200 BYTES-NOT PROCESSED", 1, false},
-      {"UNABLE TO PROCESS GRID PROJECTION", 1, false},
+      {"UNABLE TO PROCESS IRREGULAR GRIDS", 1, true},
       {"GRID ALREADY IN OUTPUT FILE - NOT PROCESSED", 2, false},
   };
   int errors = 0;

@@ -115,7 +115,8 @@ std::vector<RefusalCase> cases() {
        {" GRID DEFINITIONS OBTAINED FROM GRIB GDS SECTION"},
        0,
        {"TMPK 500"}},
-      {"Gaussian grid: an unsupported projection, not counted",
+      // Words 8 and 9 of a Gaussian grid (last longitude, increment) differ.
+      {"Gaussian grid: irregular, counted",
        [](EcCodes& ec) {
          return ec.make("GRIB1.tmpl", grib1_rules(FieldCode{.values = ramp(16, 8)},
                                                   "set gridType = \"regular_gg\"; set Ni = 16; set Nj = 8; set N = 4;\n"
@@ -123,9 +124,23 @@ std::vector<RefusalCase> cases() {
                                                   "set latitudeOfLastGridPointInDegrees = -70.0; set longitudeOfLastGridPointInDegrees = 337.5;\n"
                                                   "set iDirectionIncrementInDegrees = 22.5;"));
        },
-       {kNonStandard, "****UNABLE TO PROCESS GRID PROJECTION   4"},
-       {"****UNABLE TO PROCESS GRID PROJECTION   4"},
-       0,
+       {kNonStandard, " UNABLE TO PROCESS IRREGULAR GRIDS "},
+       {" UNABLE TO PROCESS IRREGULAR GRIDS "},
+       1,
+       {}},
+      // A thinned Gaussian grid is refused by the same check, before any
+      // grid table is consulted.
+      {"thinned Gaussian grid: irregular, counted",
+       [](EcCodes& ec) {
+         return ec.make("reduced_gg_pl_32_grib1.tmpl",
+                        "set centre = 7; set subCentre = 0; set table2Version = 2;\n"
+                        "set generatingProcessIdentifier = 96; set indicatorOfParameter = 11;\n"
+                        "set indicatorOfTypeOfLevel = 100; set level = 500;\n"
+                        "set dataDate = 20080105; set dataTime = 1200; set P1 = 6;\nwrite;\n");
+       },
+       {kNonStandard, " UNABLE TO PROCESS IRREGULAR GRIDS "},
+       {" UNABLE TO PROCESS IRREGULAR GRIDS "},
+       1,
        {}},
       {"no grid description: no grid size",
        // 29 x 14 points are the 406 of centre 7's grid 72, sent without a GDS.

@@ -1,5 +1,6 @@
 #include "scratch.hpp"
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,7 +86,8 @@ std::string read_file(const fs::path& path) {
 }
 
 RunResult run_program(const std::string& program, const fs::path& workdir, const fs::path& drive,
-                      const std::vector<std::string>& args) {
+                      const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& env) {
   RunResult r;
   fs::path exe = binary_dir() / program;
   fs::path out_file = workdir / ".stdout.capture";
@@ -95,6 +97,7 @@ RunResult run_program(const std::string& program, const fs::path& workdir, const
   if (pid == 0) {
     if (::chdir(workdir.c_str()) != 0) ::_exit(127);
     ::setenv("NIMBULAR_DRIVE", drive.c_str(), 1);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     FILE* o = std::freopen(out_file.c_str(), "wb", stdout);
     FILE* e = std::freopen(err_file.c_str(), "wb", stderr);
     if (!o || !e) ::_exit(127);
@@ -118,6 +121,15 @@ RunResult run_program(const std::string& program, const fs::path& workdir, const
   fs::remove(out_file, ec);
   fs::remove(err_file, ec);
   return r;
+}
+
+SmallFileSystem::SmallFileSystem(const fs::path& dir, std::size_t bytes) : dir_(dir) {
+  const std::string options = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (mounted_) ::umount(dir_.c_str());
 }
 
 std::vector<std::string> records(std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ingest::test {
@@ -51,9 +52,27 @@ struct RunResult {
 };
 
 // Runs `program` (a path in the build tree, e.g. "model_ingest/TEMBRIAL32")
-// with the given working folder and NIMBULAR_DRIVE, and collects its output.
+// with the given working folder and NIMBULAR_DRIVE (and further environment
+// settings, name and value), and collects its output.
 RunResult run_program(const std::string& program, const std::filesystem::path& workdir,
-                      const std::filesystem::path& drive, const std::vector<std::string>& args = {});
+                      const std::filesystem::path& drive, const std::vector<std::string>& args = {},
+                      const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// A small file system (a tmpfs of `bytes`) mounted over `dir` for the life
+// of the object, to make a full file system; mounted() is false where the
+// process may not mount one.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& dir, std::size_t bytes);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool mounted_ = false;
+};
 
 // Splits CR LF records.
 std::vector<std::string> records(std::string_view bytes);

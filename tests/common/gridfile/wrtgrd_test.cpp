@@ -380,6 +380,22 @@ TEST(WrtgrdTest, ScaleMultipliesInPlaceOnlyWhenNotOne) {
   for (std::size_t k = 0; k < a.size(); ++k) ASSERT_EQ(a[k], field[k] * 100.0f);
 }
 
+// Values that are not finite are packed as the field's finite extremes: one
+// +inf no longer makes the rest of its row decode infinite, and every other
+// point decodes within half a step of its value.
+TEST(WrtgrdTest, NonFiniteValuesArePackedAsTheFieldsFiniteExtremes) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> a = {10, 11, inf, 13, 14, 15, 16, -inf, 18, nan, 20, 21};
+  const std::vector<float> as_packed = {10, 11, 21, 13, 14, 15, 16, 10, 18, 10, 20, 21};
+  const RefGrid r = RefGridFile::decode(pack(a, 6, 2, 1.0f, 2012), 2012, 6, 2);
+  const float range = float((double(r.grx) - double(r.grn)) / 178);
+  for (std::size_t k = 0; k < as_packed.size(); ++k) {
+    EXPECT_TRUE(std::isfinite(r.values[k])) << k;
+    EXPECT_NEAR(r.values[k], as_packed[k], range / 2 + 1e-5f) << k;
+  }
+}
+
 // Grids the plain rule cannot code (a zero or endless step) get a positive,
 // finite step; the file still decodes by the same rule.
 TEST(WrtgrdTest, DegenerateGridsGetAPositiveFiniteStep) {
@@ -415,6 +431,7 @@ TEST(WrtgrdTest, DegenerateGridsGetAPositiveFiniteStep) {
     EXPECT_TRUE(std::isfinite(range));
     EXPECT_TRUE(std::isfinite(r.afirst));
     EXPECT_EQ(bits(r.grx) & 0xFF, 0x41u);
+    for (std::size_t k = 0; k < r.values.size(); ++k) EXPECT_TRUE(std::isfinite(r.values[k])) << k;
     if (c.decodes_exactly) {
       EXPECT_EQ(r.values, c.a);
     }

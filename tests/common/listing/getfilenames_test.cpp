@@ -49,5 +49,33 @@ TEST(GetFileNamesTest, UnwritableListGivesStatusOneAndItsLine) {
   EXPECT_EQ(log.bytes(), " UNABLE TO OPEN FILE GRIBNAMES.DAT\r\n");
 }
 
+// A name holding a line break would stand as two entries of the list: it is
+// passed over with a line on the console and in the log.
+TEST(GetFileNamesTest, NameWithALineBreakIsPassedOverWithALine) {
+  test::ScratchDir dir;
+  dir.enter();
+  dir.write("drive/NIMBULAR32/GRIB/QEN/A.GRB", "x");
+  dir.write("drive/NIMBULAR32/GRIB/QEN/B\nC.GRB", "x");
+  CaptureSink con, log;
+  EXPECT_EQ(getfilenames("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::Written);
+  EXPECT_EQ(dir.read("GRIBNAMES.DAT"), line80("A.GRB"));
+  EXPECT_EQ(con.bytes(), " FILE NAME HOLDS A LINE BREAK - NOT LISTED: B?C.GRB\r\n");
+  EXPECT_EQ(log.bytes(), con.bytes());
+}
+
+// A folder that exists but cannot be listed (as root, permissions do not
+// stop a listing: a file stands in the folder's place) is reported once, on
+// the console and in the log; the list is written empty.
+TEST(GetFileNamesTest, FolderThatCannotBeListedIsReportedOnce) {
+  test::ScratchDir dir;
+  dir.enter();
+  dir.write("drive/NIMBULAR32/GRIB/QEN", "not a folder");
+  CaptureSink con, log;
+  EXPECT_EQ(getfilenames("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::ListingFailed);
+  EXPECT_EQ(dir.read("GRIBNAMES.DAT"), "");
+  EXPECT_EQ(con.bytes(), " Invalid file or path name\r\n");
+  EXPECT_EQ(log.bytes(), con.bytes());
+}
+
 }  // namespace
 }  // namespace ingest

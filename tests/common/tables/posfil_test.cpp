@@ -64,7 +64,9 @@ TEST_F(PosfilTest, TableOfCases) {
     con.clear();
     PosfilStatus st = posfil(nmb + std::string(69, ' '), data, c.index, msgs);
     EXPECT_EQ(st, c.status);
-    if (c.next) EXPECT_EQ(next_line(), c.next);
+    if (c.next) {
+      EXPECT_EQ(next_line(), c.next);
+    }
     EXPECT_EQ(con.bytes(), c.console);
   }
 }

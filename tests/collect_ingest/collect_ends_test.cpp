@@ -1,0 +1,111 @@
+// The ways a CORMADEL32 run ends while its output file is open, run as a
+// process on the eight-octant fixture: the file is finished, the reference
+// reader opens it and its index holds every grid the run added but the one
+// being written when the run stopped; the exit status and last line are the
+// README's. The test build (cormadel_ends_main.cpp) injects an exception
+// through the platform layer; a full file system is a small tmpfs mounted
+// over GRIDDATA (skipped where the test may not mount one).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+
+#include "collect_support.hpp"
+#include "reference_reader.hpp"
+
+namespace ingest {
+namespace {
+
+const std::string kName = "JAN150812.ABC-MNOPIJKL";
+
+struct CollectEnd {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::size_t full_file_system;  // bytes of a tmpfs over GRIDDATA, 0 for none
+  int status;
+  std::string last;  // the last console line ("" : the write-failure line)
+};
+
+TEST(CollectEndsTest, StopsWithTheOutputFileOpenLeaveItFinished) {
+  const std::vector<CollectEnd> cases = {
+      {"an exception no part of the program expects", {{"INGEST_TEST_THROW_AT_WRITE", "20"}}, 0, 3,
+       "FATAL ERROR: injected failure"},
+      {"a write failure on a full file system", {}, 65536, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    test::install(dir, "eight");
+    dir.write_lines("OCTETS.DAT", test::kEightSelection);
+    dir.write("DATA/TOPO.GRB", test::topo_message());
+    std::optional<test::SmallFileSystem> small;
+    if (c.full_file_system != 0) {
+      small.emplace(dir.path() / "GRIDDATA", c.full_file_system);
+      if (!small->mounted()) {
+        std::cout << "[ skipped ] " << c.name << ": no tmpfs can be mounted here\n";
+        continue;
+      }
+    }
+    const test::RunResult r =
+        test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive(), {}, c.env);
+    EXPECT_EQ(r.exit_status, c.status) << r.out;
+    const std::vector<std::string> con = test::records(r.out);
+    const std::vector<std::string> log = test::records(dir.read("CORMADEL32.OUT"));
+    ASSERT_FALSE(con.empty());
+    if (c.last.empty()) {
+      EXPECT_TRUE(con.back().starts_with("FATAL INPUT/OUTPUT ERROR: write of ")) << con.back();
+      EXPECT_TRUE(con.back().ends_with(", UNIT 4, FILE GRIDDATA\\" + kName)) << con.back();
+    } else {
+      EXPECT_EQ(con.back(), c.last);
+    }
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), con.back());
+    // Finished once, with its index.
+    EXPECT_EQ(std::count(con.begin(), con.end(), "  SAVING SKYHORNE INVENTORY RECORDS"), 1);
+    std::vector<std::string> want;
+    for (const auto& l : con)
+      if (l.starts_with("     +++ ADDING GRID->")) want.push_back(l.substr(27, 8));
+    ASSERT_GE(want.size(), 2u);
+    want.pop_back();  // the grid being written when the run stopped
+    const test::RefGridFile file(dir.read("GRIDDATA/" + kName));
+    small.reset();
+    std::vector<std::string> indexed;
+    for (std::size_t i = 0; i < file.entries().size(); ++i) {
+      const int slot = static_cast<int>(i) + 1;
+      const test::RefEntry& e = file.entries()[i];
+      if (slot % file.header().nperblk == 1 || e.pname == "    " || e.pname == std::string(4, '\0')) continue;
+      if (file.first_record(slot) > file.header().last_record) continue;
+      indexed.push_back(e.pname + e.lname);
+    }
+    EXPECT_EQ(indexed, want);
+  }
+}
+
+// A level table that cannot be read (as root, a folder in its place) ends the
+// run at the first field with status 1, the reason on the console and in the
+// log, and the totals.
+TEST(CollectEndsTest, UnreadableLevelTableEndsWithStatusOne) {
+  test::ScratchDir dir;
+  test::install(dir, "eight");
+  dir.write_lines("OCTETS.DAT", test::kEightSelection);
+  dir.write("DATA/TOPO.GRB", test::topo_message());
+  std::filesystem::remove(dir.path() / "GRIB" / "GRIBLEVL.DAT");
+  std::filesystem::create_directory(dir.path() / "GRIB" / "GRIBLEVL.DAT");
+  const test::RunResult r = test::run_program("collect_ingest/CORMADEL32", dir.path(), dir.drive());
+  EXPECT_EQ(r.exit_status, 1);
+  const std::vector<std::string> con = test::records(r.out);
+  const std::vector<std::string> log = test::records(dir.read("CORMADEL32.OUT"));
+  const std::string reason = "  ERROR READING LEVEL TABLE GRIB\\GRIBLEVL.DAT, STATUS  6416" + std::string(13, ' ');
+  EXPECT_EQ(std::count(con.begin(), con.end(), reason), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), reason), 1);
+  ASSERT_GE(con.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(con.end() - 3, con.end()),
+            (std::vector<std::string>{"  -------------------------------", "    TOTAL INGEST ERRORS =           1",
+                                      "  ----- ADDITIONAL ERROR MESSAGES IN CORMADEL.OUT"}));
+  EXPECT_FALSE(dir.exists("GRIDDATA/" + kName));
+}
+
+}  // namespace
+}  // namespace ingest

@@ -1,0 +1,321 @@
+// The ways a TEMBRIAL32 run ends, as tables of cases run as processes.
+//
+// Each way a run can stop while a GridFile is open leaves that file finished:
+// the reference reader opens it and its index holds every grid the run added
+// (the grid being written when a write failed aside), and the exit status and
+// lines are those the README gives. The test build of the program
+// (tembrial_ends_main.cpp) makes the record cap, the slot limit and the
+// grid-point limit small and injects an exception through the platform layer.
+//
+// Tests run as root, for whom permissions do not make a file unreadable: an
+// input folder that cannot be listed is a file in place of the folder, a
+// working folder where GRIBNAMES.DAT cannot be written holds a folder of that
+// name, and an unreadable level table is a folder of that name. A full file
+// system is a small tmpfs mounted over GRIDDATA (skipped where the test may
+// not mount one).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+#include "ingest_run.hpp"
+
+namespace ingest::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kTestBuild = "tests/model_ingest/TEMBRIAL32_ENDS";
+const std::string kStop = "Stop - Program terminated.";
+
+std::vector<double> ramp(int ni, int nj) {
+  std::vector<double> v;
+  for (int j = 0; j < nj; ++j)
+    for (int i = 0; i < ni; ++i) v.push_back(250 + i + 10 * j);
+  return v;
+}
+
+// A GRIB1 field of 5 January 2008 12 UTC on a 10 x 6 latitude/longitude
+// grid (grid 255 of GRID.DAT): it opens JAN050812.GFS255.
+std::string first_field(EcCodes& ec) {
+  return ec.make("GRIB1.tmpl", grib1_rules(FieldCode{.values = ramp(10, 6)}, latlon_rules(10, 6, 55, 0, 50, 9, 1, 1)));
+}
+
+// A field of the next day on the same grid, in a second input file: its first
+// message loads GRID.DAT again, and it names another file.
+std::string next_day_field(EcCodes& ec) {
+  return ec.make("GRIB1.tmpl", grib1_rules(FieldCode{.values = ramp(10, 6), .extra1 = "set dataDate = 20080106;"},
+                                           latlon_rules(10, 6, 55, 0, 50, 9, 1, 1)));
+}
+
+// The names of the grids the run reported adding, in order.
+std::vector<std::string> added(const std::vector<std::string>& con) {
+  std::vector<std::string> names;
+  for (const auto& l : con)
+    if (l.starts_with(" --- ADDING GRID->")) names.push_back(l.substr(26, 8));
+  return names;
+}
+
+std::vector<std::string> indexed(const RefGridFile& file) {
+  std::vector<std::string> names;
+  for (const auto& g : stored_grids(file)) names.push_back(g.pname + g.lname);
+  return names;
+}
+
+bool holds_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const auto& w : wanted) {
+    at = std::find(at, lines.end(), w);
+    if (at == lines.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+struct OpenFileEnd {
+  const char* name;
+  std::function<void(Installation&)> setup;
+  std::vector<std::pair<std::string, std::string>> env;
+  int status;
+  std::vector<std::string> console;  // console lines, in this order
+  std::string last;                  // the last console line
+  std::vector<std::string> log;      // log lines, in this order
+  bool last_grid_lost = false;       // the grid being written when the run stopped is not in the index
+  std::size_t full_file_system = 0;  // bytes of a tmpfs over GRIDDATA, 0 for none
+  bool reopened = false;             // an earlier run made the file; this run re-opens it
+};
+
+std::vector<OpenFileEnd> open_file_ends() {
+  const std::string grid_missing = " ****ERROR IN  GRID.DAT  - NEEDED TO EXECUTE";
+  return {
+      // GRID.DAT is edited at the first write to the output file, as an
+      // operator's edit during the run; the second input file loads it again.
+      {"grid table missing",
+       nullptr,
+       {{"INGEST_TEST_EDIT_GRID_TABLE", "-"}},
+       1,
+       {grid_missing, " ERROR =           29"},
+       kStop,
+       {grid_missing}},
+      {"grid table empty: the end-of-file status",
+       nullptr,
+       {{"INGEST_TEST_EDIT_GRID_TABLE", "0"}},
+       1,
+       {grid_missing, " ERROR =           -1"},
+       kStop,
+       {grid_missing}},
+      {"grid table with a malformed line",
+       nullptr,
+       {{"INGEST_TEST_EDIT_GRID_TABLE", "255 Z    |2X5 Y    |"}},
+       2,
+       {},
+       "FATAL INPUT/OUTPUT ERROR: input conversion error, UNIT 97, FILE GRIB\\GRID.DAT",
+       {"FATAL INPUT/OUTPUT ERROR: input conversion error, UNIT 97, FILE GRIB\\GRID.DAT"}},
+      {"grid table with a malformed line, the file re-opened",
+       nullptr,
+       {{"INGEST_TEST_EDIT_GRID_TABLE", "255 Z    |2X5 Y    |"}},
+       2,
+       {"  EXISTING OUTPUT FILE RE-OPENED"},
+       "FATAL INPUT/OUTPUT ERROR: input conversion error, UNIT 97, FILE GRIB\\GRID.DAT",
+       {"FATAL INPUT/OUTPUT ERROR: input conversion error, UNIT 97, FILE GRIB\\GRID.DAT"},
+       false,
+       0,
+       true},
+      {"no free retry letter",
+       [](Installation& inst) {
+         // Folders under the second file's plain name and every lettered name.
+         fs::create_directory(inst.path() / "GRIDDATA" / "JAN060812.GFS255");
+         for (char c = 'A'; c <= 'Y'; ++c)
+           fs::create_directory(inst.path() / "GRIDDATA" / (std::string("JAN0") + c + "0812.GFS255"));
+       },
+       {},
+       1,
+       {"  UNIQUE FILE NAME NOT AVAILABLE - DELETE FILES"},
+       kStop,
+       {"  UNIQUE FILE NAME NOT AVAILABLE - DELETE FILES"}},
+      {"slot limit reached by the geometry grids",
+       nullptr,
+       {{"INGEST_TEST_SLOTS", "5"}},
+       1,
+       {},
+       " ",
+       {" PROGRAM STOPPED - MORE THAN      5 REQUESTED"}},
+      {"record cap",
+       nullptr,
+       {{"INGEST_TEST_RECORD_CAP", "3"}},
+       0,
+       {" *********** TEMBRIAL CANNOT INGEST ANYMORE DATA ********", "  TOTAL INGEST ERRORS =           0"},
+       kStop,
+       {" ***** TEMBRIAL CANNOT INGEST ANYMORE DATA"}},
+      {"an exception no part of the program expects",
+       nullptr,
+       {{"INGEST_TEST_THROW_AT_WRITE", "4"}},
+       3,
+       {},
+       "FATAL ERROR: injected failure",
+       {"FATAL ERROR: injected failure"},
+       true},
+      {"a write failure on a full file system",
+       nullptr,
+       {},
+       2,
+       {},
+       "",
+       {},
+       true,
+       16384},
+  };
+}
+
+TEST(EndsTest, EveryStopWithAnOpenFileLeavesItFinished) {
+  for (const auto& c : open_file_ends()) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    std::vector<std::string> before;  // the grids of the earlier run
+    if (c.reopened) {
+      inst.add_input("A.GRB", first_field(inst.eccodes()));
+      ASSERT_EQ(inst.run().exit_status, 0);
+      before = indexed(RefGridFile(inst.output("JAN050812.GFS255")));
+      inst.remove_inputs();
+      // Another parameter of the same run and grid: the file is re-opened.
+      inst.add_input("A.GRB", inst.eccodes().make("GRIB1.tmpl", grib1_rules(FieldCode{.param1 = 7, .values = ramp(10, 6)},
+                                                                            latlon_rules(10, 6, 55, 0, 50, 9, 1, 1))));
+    } else {
+      inst.add_input("A.GRB", first_field(inst.eccodes()));
+    }
+    inst.add_input("B.GRB", next_day_field(inst.eccodes()));
+    if (c.setup) c.setup(inst);
+    std::optional<SmallFileSystem> small;
+    if (c.full_file_system != 0) {
+      small.emplace(inst.path() / "GRIDDATA", c.full_file_system);
+      if (!small->mounted()) {
+        std::cout << "[ skipped ] " << c.name << ": no tmpfs can be mounted here\n";
+        continue;
+      }
+    }
+    EXPECT_EQ(inst.run(kTestBuild, c.env).exit_status, c.status) << inst.result().out;
+    const auto con = inst.console();
+    const auto log = inst.log();
+    ASSERT_FALSE(con.empty());
+    EXPECT_TRUE(holds_in_order(con, c.console)) << inst.result().out;
+    EXPECT_TRUE(holds_in_order(log, c.log)) << testing::PrintToString(std::vector<std::string>(log.end() - std::min<std::ptrdiff_t>(8, std::ssize(log)), log.end()));
+    if (c.full_file_system != 0) {
+      // The failed write names the unit and the file, on the console and in the log.
+      EXPECT_TRUE(con.back().starts_with("FATAL INPUT/OUTPUT ERROR: write of ")) << con.back();
+      EXPECT_TRUE(con.back().ends_with(", UNIT 4, FILE GRIDDATA\\JAN050812.GFS255")) << con.back();
+      EXPECT_EQ(log.back(), con.back());
+    } else {
+      EXPECT_EQ(con.back(), c.last);
+    }
+    // The file of the first input is finished once, with its index.
+    EXPECT_EQ(std::count(con.begin(), con.end(), "  SAVING SKYTHORNE INVENTORY RECORDS"), 1);
+    std::vector<std::string> want = added(con);
+    ASSERT_FALSE(want.empty());
+    if (c.last_grid_lost) want.pop_back();
+    want.insert(want.begin(), before.begin(), before.end());
+    const RefGridFile file(inst.output("JAN050812.GFS255"));
+    small.reset();
+    EXPECT_EQ(indexed(file), want);
+    EXPECT_EQ(want.front(), "TMPK 500");
+  }
+}
+
+// Whatever stands under the output name and cannot be used as a GridFile (a
+// loop of links, a link to nothing) is a misfit: the next retry letter is
+// tried, and the run goes on.
+TEST(EndsTest, UnusableEntriesUnderTheOutputNameAreMisfits) {
+  Installation inst;
+  inst.add_input("A.GRB", first_field(inst.eccodes()));
+  const fs::path out = inst.path() / "GRIDDATA";
+  fs::create_symlink("JAN050812.GFS255", out / "JAN050812.GFS255");
+  fs::create_symlink("NOWHERE", out / "JAN0A0812.GFS255");
+  ASSERT_EQ(inst.run().exit_status, 0) << inst.result().out;
+  const std::string misfit = "  FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS";
+  EXPECT_TRUE(holds_in_order(inst.console(), {" *****  OUTPUT FILE NAME >> JAN050812.GFS255         ", misfit,
+                                              " ***** ... TRYING OUTPUT FILE NAME >> JAN0A0812.GFS255         ", misfit,
+                                              " ***** ... TRYING OUTPUT FILE NAME >> JAN0B0812.GFS255         "}))
+      << inst.result().out;
+  const RefGridFile file(inst.output("JAN0B0812.GFS255"));
+  EXPECT_EQ(indexed(file).front(), "TMPK 500");
+  EXPECT_TRUE(fs::is_symlink(out / "JAN050812.GFS255"));
+  EXPECT_TRUE(fs::is_symlink(out / "JAN0A0812.GFS255"));
+}
+
+// Ends without an open file, and the refusal of a field over the point limit:
+// exact lines and statuses.
+struct PlainEnd {
+  const char* name;
+  std::function<void(Installation&)> setup;
+  std::vector<std::pair<std::string, std::string>> env;
+  int status;
+  std::vector<std::string> console;  // the console lines after the version lines
+  std::vector<std::string> log;      // log lines, in this order
+};
+
+TEST(EndsTest, StatusesAndLinesOfRunsThatCannotStart) {
+  const std::string area = " UNABLE TO PROCESS GRID AREA -              GREATER THAN 50 GRID POINTS";
+  const std::string totals = "  TOTAL INGEST ERRORS =           0";
+  const std::string level = "  ERROR READING LEVEL TABLE GRIB\\GRIBLEVL.DAT, STATUS  6416" + std::string(13, ' ');
+  const std::vector<PlainEnd> cases = {
+      {"input folder that cannot be listed (a file in its place)",
+       [](Installation& inst) {
+         fs::remove_all(inst.input_folder());
+         std::ofstream(inst.input_folder()) << "not a folder";
+       },
+       {},
+       1,
+       {" Invalid file or path name", totals, kStop},
+       {" Invalid file or path name", "  **** TOTAL INGEST ERRORS =           0"}},
+      {"working folder where GRIBNAMES.DAT cannot be written",
+       [](Installation& inst) { fs::create_directory(inst.path() / "GRIBNAMES.DAT"); },
+       {},
+       1,
+       {" UNABLE TO OPEN FILE GRIBNAMES.DAT", totals, kStop},
+       {" UNABLE TO OPEN FILE GRIBNAMES.DAT"}},
+      {"level table that cannot be read (a folder in its place)",
+       [](Installation& inst) {
+         fs::remove(inst.path() / "GRIB" / "GRIBLEVL.DAT");
+         fs::create_directory(inst.path() / "GRIB" / "GRIBLEVL.DAT");
+         inst.add_input("A.GRB", first_field(inst.eccodes()));
+       },
+       {},
+       1,
+       {" FILE: A.GRB" + std::string(67, ' '), " NON STANDARD GRID, CENTER =            7", level,
+        "  TOTAL INGEST ERRORS =           1", "  FURTHER ERROR MESSAGES ARE IN THE LOG FILE TEMBRIAL32.OUT", kStop},
+       {level}},
+      {"GRIB1 field over the point limit",
+       [](Installation& inst) { inst.add_input("A.GRB", first_field(inst.eccodes())); },
+       {{"INGEST_TEST_POINT_LIMIT", "50"}},
+       0,
+       {" FILE: A.GRB" + std::string(67, ' '), area, totals, kStop},
+       {area}},
+      {"GRIB2 field over the point limit",
+       [](Installation& inst) {
+         inst.add_input("A.GRB", inst.eccodes().make("GRIB2.tmpl", grib2_rules(FieldCode{.values = ramp(10, 6)},
+                                                                               latlon_rules(10, 6, 55, 0, 50, 9, 1, 1))));
+       },
+       {{"INGEST_TEST_POINT_LIMIT", "50"}},
+       0,
+       {" FILE: A.GRB" + std::string(67, ' '), area, totals, kStop},
+       {area}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    if (c.setup) c.setup(inst);
+    EXPECT_EQ(inst.run(kTestBuild, c.env).exit_status, c.status);
+    auto con = inst.console();
+    ASSERT_GE(con.size(), 2u);
+    con.erase(con.begin(), con.begin() + 2);  // the version line and the empty line
+    EXPECT_EQ(con, c.console) << inst.result().out;
+    EXPECT_TRUE(holds_in_order(inst.log(), c.log));
+    EXPECT_TRUE(inst.outputs().empty());
+  }
+}
+
+}  // namespace
+}  // namespace ingest::test

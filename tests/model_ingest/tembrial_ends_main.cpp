@@ -1,0 +1,53 @@
+// TEMBRIAL32 with test settings taken from the environment, for the tests of
+// the ways a run ends: INGEST_TEST_RECORD_CAP, INGEST_TEST_SLOTS and
+// INGEST_TEST_POINT_LIMIT make the record cap, the slot limit and the
+// grid-point limit small; INGEST_TEST_THROW_AT_WRITE=n makes the
+// n-th record write to a file of GRIDDATA throw an exception the program does
+// not expect, through the platform layer; INGEST_TEST_EDIT_GRID_TABLE
+// replaces GRIB/GRID.DAT by its lines (each ended by "|"; "-" removes the
+// file, "0" leaves it empty) at the first write to a file of GRIDDATA, as an operator's edit
+// during the run would.
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "driver.hpp"
+#include "platform/direct_file.hpp"
+
+namespace {
+
+long setting(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+}  // namespace
+
+int main() {
+  ingest::IngestProfile profile = ingest::kModelRunProfile;
+  profile.record_cap = static_cast<std::int32_t>(setting("INGEST_TEST_RECORD_CAP", profile.record_cap));
+  profile.inventory_slots = static_cast<std::int32_t>(setting("INGEST_TEST_SLOTS", profile.inventory_slots));
+  profile.grid_point_limit =
+      static_cast<std::size_t>(setting("INGEST_TEST_POINT_LIMIT", static_cast<long>(profile.grid_point_limit)));
+  const long throw_at = setting("INGEST_TEST_THROW_AT_WRITE", 0);
+  const char* edit = std::getenv("INGEST_TEST_EDIT_GRID_TABLE");
+  const std::string grid_table = edit != nullptr ? edit : "";
+  ingest::set_record_write_hook([throw_at, grid_table, writes = 0L](const std::string& name) mutable {
+    if (name.find("GRIDDATA") == std::string::npos) return;
+    ++writes;
+    if (writes == 1 && grid_table == "-") std::remove("GRIB/GRID.DAT");
+    if (writes == 1 && !grid_table.empty() && grid_table != "-") {
+      std::FILE* f = std::fopen("GRIB/GRID.DAT", "wb");
+      std::string text = grid_table == "0" ? std::string() : grid_table;
+      for (char& c : text)
+        if (c == '|') c = '\n';
+      if (f != nullptr) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+      }
+    }
+    if (writes == throw_at) throw std::runtime_error("injected failure");
+  });
+  return ingest::run_ingest_program(profile);
+}
