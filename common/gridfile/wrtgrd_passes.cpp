@@ -62,15 +62,15 @@ INGEST_AVX2 void scan_rows_avx2(const float* a, std::size_t nx, std::size_t nrow
     std::size_t i = 0;
     for (; i + 8 <= nx; i += 8) {
       const __m256 v = _mm256_loadu_ps(row + i);
-      amin = _mm256_blendv_ps(amin, v, _mm256_cmp_ps(v, amin, _CMP_LT_OQ));
+      amin = _mm256_min_ps(v, amin);  // v < amin ? v : amin
     }
     for (; i < nx; ++i)
       if (row[i] < s.amin) s.amin = row[i];
     i = 1;
     for (; i + 4 <= nx; i += 4) {
       const __m256d d = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + i)), _mm256_cvtps_pd(_mm_loadu_ps(row + i - 1)));
-      lo = _mm256_blendv_pd(lo, d, _mm256_cmp_pd(d, lo, _CMP_LT_OQ));
-      hi = _mm256_blendv_pd(hi, d, _mm256_cmp_pd(d, hi, _CMP_GT_OQ));
+      lo = _mm256_min_pd(d, lo);  // d < lo ? d : lo
+      hi = _mm256_max_pd(d, hi);  // d > hi ? d : hi
       const __m256d small = _mm256_and_pd(_mm256_cmp_pd(d, zlim, _CMP_LT_OQ), _mm256_cmp_pd(d, mzlim, _CMP_GT_OQ));
       nzero = _mm256_sub_epi64(nzero, _mm256_castpd_si256(small));
     }
@@ -103,6 +103,62 @@ INGEST_AVX2 void scan_rows_avx2(const float* a, std::size_t nx, std::size_t nrow
 constexpr std::size_t kGroups = kBlockRows / 4;
 constexpr std::size_t kTileColumns = 64;
 
+// tin[i*kBlockRows + r] := rows[r][i0 + i] for i < n.
+INGEST_AVX2 void turn_in(const float* const* rows, std::size_t i0, std::size_t n, float* tin) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    for (std::size_t r0 = 0; r0 < kBlockRows; r0 += 8) {
+      __m256 v[8], t[8], u[8];
+      for (int k = 0; k < 8; ++k) v[k] = _mm256_loadu_ps(rows[r0 + static_cast<std::size_t>(k)] + i0 + i);
+      for (int k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_ps(v[k], v[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps(v[k], v[k + 1]);
+      }
+      for (int k = 0; k < 8; k += 4) {
+        u[k] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(3, 2, 3, 2));
+      }
+      for (int k = 0; k < 4; ++k) {
+        _mm256_store_ps(tin + (i + static_cast<std::size_t>(k)) * kBlockRows + r0,
+                        _mm256_permute2f128_ps(u[k], u[k + 4], 0x20));
+        _mm256_store_ps(tin + (i + static_cast<std::size_t>(k) + 4) * kBlockRows + r0,
+                        _mm256_permute2f128_ps(u[k], u[k + 4], 0x31));
+      }
+    }
+  }
+  for (; i < n; ++i)
+    for (std::size_t r = 0; r < kBlockRows; ++r) tin[i * kBlockRows + r] = rows[r][i0 + i];
+}
+
+// dst[r*nx + i] := tout[i*kBlockRows + r] for r < nrows, i < n.
+INGEST_AVX2 void turn_out(const std::uint8_t* tout, std::size_t n, std::size_t nx, std::size_t nrows,
+                          std::uint8_t* dst) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    for (std::size_t r0 = 0; r0 < nrows; r0 += 16) {
+      // Four rounds of interleaving the first eight with the last eight
+      // turn the 16 x 16 bytes.
+      __m128i x[16], y[16];
+      for (std::size_t k = 0; k < 16; ++k)
+        x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tout + (i + k) * kBlockRows + r0));
+      for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 8; ++k) {
+          y[2 * k] = _mm_unpacklo_epi8(x[k], x[k + 8]);
+          y[2 * k + 1] = _mm_unpackhi_epi8(x[k], x[k + 8]);
+        }
+        std::memcpy(x, y, sizeof x);
+      }
+      const std::size_t rows = std::min<std::size_t>(16, nrows - r0);
+      for (std::size_t k = 0; k < rows; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (r0 + k) * nx + i), x[k]);
+    }
+  }
+  for (; i < n; ++i)
+    for (std::size_t r = 0; r < nrows; ++r) dst[r * nx + i] = tout[i * kBlockRows + r];
+}
+
 template <bool Reciprocal>
 INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::size_t nx, std::size_t j0,
                                  std::size_t nrows, double& rowstart, std::uint8_t* strip) {
@@ -121,30 +177,32 @@ INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::siz
   for (std::size_t g = 0; g < kGroups; ++g) prev[g] = _mm256_load_pd(start + 4 * g);
   const __m256d range = _mm256_set1_pd(cs.range), rinv = _mm256_set1_pd(cs.rinv), grn = _mm256_set1_pd(cs.grn);
   const __m256d thresh = _mm256_set1_pd(cs.thresh), mthresh = _mm256_set1_pd(-cs.thresh);
-  const __m256d fs = _mm256_set1_pd(cs.fs), top = _mm256_set1_pd(kTopCode), one = _mm256_set1_pd(1.0);
+  const __m256d fs = _mm256_set1_pd(cs.fs), top = _mm256_set1_pd(kTopCode), zero = _mm256_setzero_pd();
   const __m256d nochange = _mm256_set1_pd(kNoChange);
+
+  // Rows past the block's last code a copy of it, never stored.
+  const float* rows[kBlockRows];
+  for (std::size_t r = 0; r < kBlockRows; ++r) rows[r] = a + (j0 + std::min(r, nrows - 1)) * nx;
 
   alignas(32) float tin[kTileColumns * kBlockRows];
   alignas(32) std::uint8_t tout[kTileColumns * kBlockRows];
   for (std::size_t i0 = 1; i0 < nx; i0 += kTileColumns) {
     const std::size_t n = std::min(kTileColumns, nx - i0);
-    for (std::size_t r = 0; r < kBlockRows; ++r) {
-      if (r < nrows) {
-        const float* src = a + (j0 + r) * nx + i0;
-        for (std::size_t i = 0; i < n; ++i) tin[i * kBlockRows + r] = src[i];
-      } else {
-        for (std::size_t i = 0; i < n; ++i) tin[i * kBlockRows + r] = 0.0f;
-      }
-    }
+    turn_in(rows, i0, n, tin);
     for (std::size_t i = 0; i < n; ++i) {
+#if defined(__clang__)
+#pragma unroll
+#else
+#pragma GCC unroll 8
+#endif
       for (std::size_t g = 0; g < kGroups; ++g) {
         // As code_point: d, q, c, the decoded next value and the no-change test.
         const __m256d d = _mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(tin + i * kBlockRows + 4 * g)), prev[g]);
         const __m256d x = _mm256_add_pd(d, fs);
         const __m256d q = Reciprocal ? _mm256_mul_pd(x, rinv) : _mm256_div_pd(x, range);
-        // q, or 0 below 1 and for NaN, or 178 from 178 on; then truncated.
-        __m256d qc = _mm256_and_pd(q, _mm256_cmp_pd(q, one, _CMP_GE_OQ));
-        qc = _mm256_blendv_pd(qc, top, _mm256_cmp_pd(q, top, _CMP_GE_OQ));
+        // q truncated, 0 below 1 and for NaN, 178 from 178 on: max(q, 0)
+        // is q > 0 ? q : 0, min(x, 178) is x < 178 ? x : 178.
+        const __m256d qc = _mm256_min_pd(_mm256_max_pd(q, zero), top);
         const __m256d c = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(qc));
         const __m256d t = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c, range), prev[g]), grn);
         const __m256d next = _mm256_cvtps_pd(_mm256_cvtpd_ps(t));
@@ -157,10 +215,7 @@ INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::siz
         std::memcpy(tout + i * kBlockRows + 4 * g, &four, 4);
       }
     }
-    for (std::size_t r = 0; r < nrows; ++r) {
-      std::uint8_t* dst = strip + r * nx + i0;
-      for (std::size_t i = 0; i < n; ++i) dst[i] = tout[i * kBlockRows + r];
-    }
+    turn_out(tout, n, nx, nrows, strip + i0);
   }
 }
 
