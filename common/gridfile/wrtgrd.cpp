@@ -25,8 +25,6 @@ constexpr float kHalfStep = 0.4999999f;
 constexpr float kOneIn178 = 0.0056179776f;
 constexpr std::uint8_t kGrxTag = 0x41;
 constexpr std::uint8_t kGrnTag = 0x61;
-constexpr std::uint8_t kNoChange = 180;
-constexpr int kTopCode = 178;
 
 float with_low_byte(float v, std::uint8_t b) {
   return std::bit_cast<float>((std::bit_cast<std::uint32_t>(v) & 0xFFFFFF00u) | b);

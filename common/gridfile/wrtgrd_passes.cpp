@@ -68,7 +68,8 @@ INGEST_AVX2 void scan_rows_avx2(const float* a, std::size_t nx, std::size_t nrow
       if (row[i] < s.amin) s.amin = row[i];
     i = 1;
     for (; i + 4 <= nx; i += 4) {
-      const __m256d d = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + i)), _mm256_cvtps_pd(_mm_loadu_ps(row + i - 1)));
+      const __m256d d =
+          _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + i)), _mm256_cvtps_pd(_mm_loadu_ps(row + i - 1)));
       lo = _mm256_min_pd(d, lo);  // d < lo ? d : lo
       hi = _mm256_max_pd(d, hi);  // d > hi ? d : hi
       const __m256d small = _mm256_and_pd(_mm256_cmp_pd(d, zlim, _CMP_LT_OQ), _mm256_cmp_pd(d, mzlim, _CMP_GT_OQ));
@@ -241,7 +242,31 @@ bool has_avx2() {
 
 #endif
 
+Width& chosen() {
+#ifdef INGEST_WRTGRD_AVX2
+  static Width w = has_avx2() ? Width::avx2 : Width::plain;
+#else
+  static Width w = Width::plain;
+#endif
+  return w;
+}
+
+#ifdef INGEST_WRTGRD_AVX2
+bool use_avx2() { return chosen() == Width::avx2; }
+#endif
+
 }  // namespace
+
+void choose_width(Width w) {
+#ifdef INGEST_WRTGRD_AVX2
+  chosen() = w == Width::avx2 && has_avx2() ? Width::avx2 : Width::plain;
+#else
+  (void)w;
+  chosen() = Width::plain;
+#endif
+}
+
+Width width_in_use() { return chosen(); }
 
 std::uint8_t code_point(const CodingSteps& cs, double v, double& prev) {
   const double d = v - prev;
@@ -255,14 +280,14 @@ std::uint8_t code_point(const CodingSteps& cs, double v, double& prev) {
 
 bool all_finite(const float* a, std::size_t n) {
 #ifdef INGEST_WRTGRD_AVX2
-  if (has_avx2()) return all_finite_avx2(a, n);
+  if (use_avx2()) return all_finite_avx2(a, n);
 #endif
   return std::all_of(a, a + n, [](float v) { return std::isfinite(v); });
 }
 
 void scan_rows(const float* a, std::size_t nx, std::size_t nrows, RowStats& s) {
 #ifdef INGEST_WRTGRD_AVX2
-  if (has_avx2()) return scan_rows_avx2(a, nx, nrows, s);
+  if (use_avx2()) return scan_rows_avx2(a, nx, nrows, s);
 #endif
   scan_rows_plain(a, nx, nrows, s);
 }
@@ -270,7 +295,7 @@ void scan_rows(const float* a, std::size_t nx, std::size_t nrows, RowStats& s) {
 void code_block(const CodingSteps& cs, const float* a, std::size_t nx, std::size_t j0, std::size_t nrows,
                 double& rowstart, std::uint8_t* strip) {
 #ifdef INGEST_WRTGRD_AVX2
-  if (has_avx2()) {
+  if (use_avx2()) {
     if (cs.reciprocal) return code_block_avx2<true>(cs, a, nx, j0, nrows, rowstart, strip);
     return code_block_avx2<false>(cs, a, nx, j0, nrows, rowstart, strip);
   }

@@ -11,6 +11,14 @@
 
 namespace ingest::wrtgrd_passes {
 
+// The forms of the passes: one value after the other, or four doubles (eight
+// floats) at a time with AVX2. The widest the processor has is used unless
+// another is chosen, as the tests do to compare them; an unavailable form
+// falls back to the plain one.
+enum class Width { plain, avx2 };
+void choose_width(Width w);
+Width width_in_use();
+
 // What the first pass gathers over the differences of neighbours within
 // rows: the least and the greatest (each starting from the given value and
 // taken where it is strictly beyond), the number below 1E-20 in magnitude;

@@ -17,6 +17,7 @@
 
 #include "console/stop.hpp"
 #include "gridfile/layout.hpp"
+#include "gridfile/wrtgrd_passes.hpp"
 #include "reference_reader.hpp"
 #include "scratch.hpp"
 
@@ -577,12 +578,13 @@ struct HostileGrid {
   float scale = 1.0f;
 };
 
-// The packer's passes agree with the plain passes bit for bit on grids made
-// to break them: values that are not numbers, infinities, zeros of both
-// signs where the sign decides GRX or GRN, denormals, constant and ramp
-// fields, one column, one row, widths and heights about the packer's
-// blocks, and the largest grid a file takes.
+// The packer's passes, in every form the machine has, agree with the plain
+// passes bit for bit on grids made to break them: values that are not
+// numbers, infinities, zeros of both signs where the sign decides GRX or
+// GRN, denormals, constant and ramp fields, one column, one row, widths and
+// heights about the packer's blocks, and the largest grid a file takes.
 TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
+  const wrtgrd_passes::Width machine = wrtgrd_passes::width_in_use();
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float tiny = std::numeric_limits<float>::denorm_min();
@@ -598,8 +600,10 @@ TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
        [&](int i, int j) { return hash(i, j) % 29 == 0 ? (i % 2 ? inf : -inf) : smooth(i, j); }},
       {"all not a number", 9, 40, [&](int, int) { return nan; }},
       {"all infinite", 40, 9, [&](int, int) { return inf; }},
-      {"a climbing ramp after -0 (GRN -0)", 50, 3, [](int i, int j) { return i == 1 && j == 0 ? -0.0f : float(i + j); }},
-      {"a falling ramp after -0 (GRX -0)", 50, 3, [](int i, int j) { return i == 1 && j == 0 ? -0.0f : -float(i + j); }},
+      {"a climbing ramp after -0 (GRN -0)", 50, 3,
+       [](int i, int j) { return i == 1 && j == 0 ? -0.0f : float(i + j); }},
+      {"a falling ramp after -0 (GRX -0)", 50, 3,
+       [](int i, int j) { return i == 1 && j == 0 ? -0.0f : -float(i + j); }},
       // The -0 difference comes first, a +0 difference at the row's end.
       {"-0 then +0 climbing (GRN -0)", 6, 2,
        [](int i, int j) { return std::array{0.0f, -0.0f, 1.0f, 2.0f, 3.0f, 3.0f}[std::size_t(i)] + float(j); }},
@@ -627,25 +631,31 @@ TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
     SCOPED_TRACE(grid.name);
     std::vector<float> field(std::size_t(grid.nx) * std::size_t(grid.ny));
     for (int j = 0; j < grid.ny; ++j)
-      for (int i = 0; i < grid.nx; ++i) field[std::size_t(j) * std::size_t(grid.nx) + std::size_t(i)] = grid.value(i, j);
+      for (int i = 0; i < grid.nx; ++i)
+        field[std::size_t(j) * std::size_t(grid.nx) + std::size_t(i)] = grid.value(i, j);
     for (PackingStep step : {PackingStep::divide, PackingStep::reciprocal}) {
-      SCOPED_TRACE(step == PackingStep::divide ? "divide" : "reciprocal");
       const GridGeometry g = grid_geometry(std::int64_t(grid.nx) * grid.ny);
       const PlainPacked want = plain_pack(field, grid.nx, grid.ny, grid.scale, g.recl, step);
-      std::vector<float> a = field;
-      PackingValues pv;
-      const std::string got = pack(a, grid.nx, grid.ny, grid.scale, g.recl, &pv, step);
-      EXPECT_EQ(bits(pv.afirst), bits(want.pv.afirst));
-      EXPECT_EQ(bits(pv.grx), bits(want.pv.grx));
-      EXPECT_EQ(bits(pv.grn), bits(want.pv.grn));
-      EXPECT_EQ(bits(pv.range), bits(want.pv.range));
-      EXPECT_EQ(got.size(), std::size_t(g.k) * std::size_t(g.recl));
-      ASSERT_EQ(got.size(), want.records.size());
-      EXPECT_EQ(got.compare(want.records), 0) << "first differing byte "
-                                             << std::mismatch(got.begin(), got.end(), want.records.begin()).first - got.begin();
-      EXPECT_EQ(0, std::memcmp(a.data(), want.scaled.data(), a.size() * sizeof(float)));
+      for (auto width : {wrtgrd_passes::Width::avx2, wrtgrd_passes::Width::plain}) {
+        wrtgrd_passes::choose_width(width);
+        SCOPED_TRACE(std::string(step == PackingStep::divide ? "divide" : "reciprocal") +
+                     (wrtgrd_passes::width_in_use() == wrtgrd_passes::Width::avx2 ? ", AVX2" : ", plain"));
+        std::vector<float> a = field;
+        PackingValues pv;
+        const std::string got = pack(a, grid.nx, grid.ny, grid.scale, g.recl, &pv, step);
+        EXPECT_EQ(bits(pv.afirst), bits(want.pv.afirst));
+        EXPECT_EQ(bits(pv.grx), bits(want.pv.grx));
+        EXPECT_EQ(bits(pv.grn), bits(want.pv.grn));
+        EXPECT_EQ(bits(pv.range), bits(want.pv.range));
+        EXPECT_EQ(got.size(), std::size_t(g.k) * std::size_t(g.recl));
+        ASSERT_EQ(got.size(), want.records.size());
+        EXPECT_EQ(got.compare(want.records), 0)
+            << "first differing byte " << std::mismatch(got.begin(), got.end(), want.records.begin()).first - got.begin();
+        EXPECT_EQ(0, std::memcmp(a.data(), want.scaled.data(), a.size() * sizeof(float)));
+      }
     }
   }
+  wrtgrd_passes::choose_width(machine);
 }
 
 TEST(WrtgrdTest, WritesRecordsLogsAndAdvances) {
