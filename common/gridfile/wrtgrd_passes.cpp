@@ -1,6 +1,7 @@
 #include "gridfile/wrtgrd_passes.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -242,31 +243,32 @@ bool has_avx2() {
 
 #endif
 
-Width& chosen() {
+// Read by every pass, possibly on several threads at once.
+std::atomic<Width>& chosen() {
 #ifdef INGEST_WRTGRD_AVX2
-  static Width w = has_avx2() ? Width::avx2 : Width::plain;
+  static std::atomic<Width> w{has_avx2() ? Width::avx2 : Width::plain};
 #else
-  static Width w = Width::plain;
+  static std::atomic<Width> w{Width::plain};
 #endif
   return w;
 }
 
 #ifdef INGEST_WRTGRD_AVX2
-bool use_avx2() { return chosen() == Width::avx2; }
+bool use_avx2() { return chosen().load(std::memory_order_relaxed) == Width::avx2; }
 #endif
 
 }  // namespace
 
 void choose_width(Width w) {
 #ifdef INGEST_WRTGRD_AVX2
-  chosen() = w == Width::avx2 && has_avx2() ? Width::avx2 : Width::plain;
+  chosen().store(w == Width::avx2 && has_avx2() ? Width::avx2 : Width::plain);
 #else
   (void)w;
-  chosen() = Width::plain;
+  chosen().store(Width::plain);
 #endif
 }
 
-Width width_in_use() { return chosen(); }
+Width width_in_use() { return chosen().load(); }
 
 std::uint8_t code_point(const CodingSteps& cs, double v, double& prev) {
   const double d = v - prev;
