@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   const ingest::GridGeometry g = ingest::grid_geometry(static_cast<std::int64_t>(nx) * ny);
   const std::vector<float> field = make_field(nx, ny);
   std::vector<float> a(field.size());
-  std::vector<std::uint8_t> words(ingest::coding_work_bytes(nx, g.recl));
+  std::vector<std::uint8_t> words(ingest::coding_work_bytes(nx, ny, g.recl));
 
   double best_pack = 1e30;
   for (int r = 0; r < runs; ++r) {

@@ -3,11 +3,13 @@
 // OpenJPEG's own notices are swallowed; any error, a truncated stream or an
 // image that is not one component of exactly the expected size is a failure.
 
+#include <opj_config.h>
 #include <openjpeg.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "grib2/packing.hpp"
 
@@ -98,6 +100,14 @@ bool JPCUNPACK(Bytes packed, std::span<const G2Int> t, std::span<float> fld) {
   if (!opj_setup_decoder(codec.get(), &parameters)) return false;
   // A stream cut short is an error, not an image with missing parts.
   opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
+#if OPJ_VERSION_MAJOR > 2 || (OPJ_VERSION_MAJOR == 2 && OPJ_VERSION_MINOR >= 3)
+  // Code blocks are decoded on the machine's cores, each the same as alone;
+  // without threads in the library the decoding stays on this one.
+  if (opj_has_thread_support()) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    (void)opj_codec_set_threads(codec.get(), static_cast<int>(cores));
+  }
+#endif
 
   opj_image_t* raw = nullptr;
   if (!opj_read_header(stream.get(), codec.get(), &raw)) {

@@ -148,19 +148,45 @@ bool COMUNPACK(Bytes packed, G2Int idrsnum, std::span<const G2Int> t, std::span<
   in.align_to_octet();
   if (total != n || !in.has(value_bits)) return false;
 
+  // Without missing-value management every point is coded: each value is
+  // decoded, its differencing undone and scaled straight into the field.
+  // Unsigned arithmetic: a corrupt message may overflow, which must stay
+  // defined.
+  if (management == 0) {
+    auto decode = [&]<int Order>() {
+      std::uint64_t x1 = 0, x2 = 0;  // the undone values one and two points back
+      std::size_t i = 0;
+      for (const Group& grp : g) {
+        for (std::uint64_t k = 0; k < grp.length; ++k, ++i) {
+          const std::uint64_t coded = static_cast<std::uint64_t>(grp.ref) + in.get(grp.width);
+          std::uint64_t x = coded;
+          if constexpr (Order == 1) {
+            x = i == 0 ? static_cast<std::uint64_t>(first[0]) : coded + static_cast<std::uint64_t>(minimum) + x1;
+          } else if constexpr (Order == 2) {
+            x = i == 0   ? static_cast<std::uint64_t>(first[0])
+                : i == 1 ? static_cast<std::uint64_t>(first[1])
+                         : coded + static_cast<std::uint64_t>(minimum) + 2 * x1 - x2;
+          }
+          x2 = x1;
+          x1 = x;
+          fld[i] = s.value(static_cast<std::int64_t>(x));
+        }
+      }
+    };
+    if (order == 1) decode.template operator()<1>();
+    else if (order == 2) decode.template operator()<2>();
+    else decode.template operator()<0>();
+    return true;
+  }
+
   // The coded values of the present points, in order; with missing-value
   // management the all-ones code of a group (and the one below it for
   // secondary missing values) marks a missing point.
   std::vector<std::int64_t> x(n);
   std::size_t count = 0;
-  if (management != 0) present.assign(n, 1);
+  present.assign(n, 1);
   std::size_t point = 0;
   for (const Group& grp : g) {
-    if (management == 0) {
-      for (std::uint64_t k = 0; k < grp.length; ++k)
-        x[count++] = static_cast<std::int64_t>(grp.ref) + in.get(grp.width);
-      continue;
-    }
     if (grp.width > 0) {
       const std::uint32_t primary = static_cast<std::uint32_t>((std::uint64_t{1} << grp.width) - 1);
       for (std::uint64_t k = 0; k < grp.length; ++k, ++point) {
@@ -201,10 +227,6 @@ bool COMUNPACK(Bytes packed, G2Int idrsnum, std::span<const G2Int> t, std::span<
     }
   }
 
-  if (management == 0) {
-    for (std::size_t i = 0; i < n; ++i) fld[i] = s.value(x[i]);
-    return true;
-  }
   std::size_t next = 0;
   for (std::size_t i = 0; i < n; ++i) fld[i] = present[i] != 0 ? s.value(x[next++]) : 0.0f;
   if (count == n) present.clear();

@@ -10,6 +10,7 @@
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
+#include "gridfile/wrtgrd_passes.hpp"
 
 namespace ingest {
 
@@ -24,8 +25,6 @@ constexpr float kHalfStep = 0.4999999f;
 constexpr float kOneIn178 = 0.0056179776f;
 constexpr std::uint8_t kGrxTag = 0x41;
 constexpr std::uint8_t kGrnTag = 0x61;
-constexpr std::uint8_t kNoChange = 180;
-constexpr int kTopCode = 178;
 
 float with_low_byte(float v, std::uint8_t b) {
   return std::bit_cast<float>((std::bit_cast<std::uint32_t>(v) & 0xFFFFFF00u) | b);
@@ -37,7 +36,7 @@ bool scaling_applies(float scale) { return scale < 0.99999f || scale > 1.00001f;
 // as its largest finite value, -inf and NaN as its smallest (0 when it has
 // none), so that every stored value decodes finite.
 void clamp_non_finite(std::span<float> a) {
-  if (std::all_of(a.begin(), a.end(), [](float v) { return std::isfinite(v); })) return;
+  if (wrtgrd_passes::all_finite(a.data(), a.size())) return;
   float lo = 0.0f, hi = 0.0f;
   bool any = false;
   for (float v : a) {
@@ -54,6 +53,33 @@ void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
   if (nx < 1 || ny < 1 || static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) > values)
     throw std::invalid_argument("grid of " + std::to_string(nx) + " x " + std::to_string(ny) +
                                 " points with " + std::to_string(values) + " values");
+}
+
+// The first zero value in storage order (+0 when there is none).
+float first_zero(std::span<const float> grid) {
+  const auto at = std::find(grid.begin(), grid.end(), 0.0f);
+  return at == grid.end() ? 0.0f : *at;
+}
+
+// The first zero difference in the first pass's order: row by row, the
+// first point's from the first point of the row above (`rowstart` for row
+// 2), then the points' from their left neighbours.
+double first_zero_difference(std::span<const float> grid, std::int32_t nx, std::int32_t ny, float rowstart) {
+  const std::size_t unx = static_cast<std::size_t>(nx);
+  double rowref = rowstart;
+  for (std::size_t j = 0; j < static_cast<std::size_t>(ny); ++j) {
+    const float* row = grid.data() + j * unx;
+    if (j > 0) {
+      const double d = static_cast<double>(row[0]) - rowref;
+      if (d == 0.0) return d;
+      rowref = row[0];
+    }
+    for (std::size_t i = 1; i < unx; ++i) {
+      const double d = static_cast<double>(row[i]) - static_cast<double>(row[i - 1]);
+      if (d == 0.0) return d;
+    }
+  }
+  return 0.0;
 }
 
 void put_f32(std::uint8_t* p, float v) {
@@ -84,30 +110,33 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   }
   clamp_non_finite(grid);
   if (!std::isfinite(rowref)) rowref = a[0];
-  float amin = kAminStart;
-  double grx = kGrxStart;
-  double grn = kGrnStart;
-  std::int64_t nzero = 0;
-  std::int64_t ndiff = 0;
-
-  auto take = [&](double d) {
+  const float rowstart = rowref;
+  // The least value and the least and greatest differences of neighbours
+  // (first points of rows from the first point of the row above), each taken
+  // where strictly beyond: of two equal zeros of opposite sign the first in
+  // this order stands, which is settled after the scan in lanes.
+  wrtgrd_passes::RowStats s{static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart};
+  wrtgrd_passes::scan_rows(a.data(), static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), s);
+  double grx = s.hi;
+  double grn = s.lo;
+  float amin = s.amin;
+  std::int64_t nzero = s.nzero;
+  for (std::int32_t j = 1; j < ny; ++j) {
+    const float first = a[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx)];
+    const double d = static_cast<double>(first) - static_cast<double>(rowref);
     if (d < grn) grn = d;
     if (d > grx) grx = d;
     if (std::fabs(d) < static_cast<double>(kZeroDifference)) ++nzero;
-    if (d == d) ++ndiff;
-  };
-
-  for (std::int32_t j = 0; j < ny; ++j) {
-    float* row = a.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(nx);
-    for (std::int32_t i = 0; i < nx; ++i) {
-      if (row[i] < amin) amin = row[i];
-    }
-    if (j > 0) {
-      take(static_cast<double>(row[0]) - static_cast<double>(rowref));
-      rowref = row[0];
-    }
-    for (std::int32_t i = 1; i < nx; ++i) take(static_cast<double>(row[i]) - static_cast<double>(row[i - 1]));
+    rowref = first;
   }
+  if (grn == 0.0 || grx == 0.0) {
+    const double zero = first_zero_difference(grid, nx, ny, rowstart);
+    if (grn == 0.0) grn = zero;
+    if (grx == 0.0) grx = zero;
+  }
+  if (amin == 0.0f) amin = first_zero(grid);
+  // Every value is finite here: every difference is a number.
+  const std::int64_t ndiff = npts - 1;
 
   if (ndiff == 0) grx = grn = 0.0;
   grx = std::fmin(grx, static_cast<double>(FLT_MAX));
@@ -150,74 +179,25 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   return PackingValues{afirst, fgrn, fgrx, range, rinv, step};
 }
 
-namespace {
-
-// The constants of the coding pass, in the precision the rule keeps them.
-struct CodingSteps {
-  double range;
-  double rinv;  // 1/RANGE in single precision (reciprocal step)
-  double grn;
-  double thresh;  // |HALF| in single precision
-  double fs;      // HALF - GRN in single precision
-};
-
-// One point: the code of its difference from the decoded previous value,
-// which moves on by the step the code stands for (180: no change). Written
-// without branches, so that several rows can be coded side by side.
-template <PackingStep Step>
-inline std::uint8_t code_point(const CodingSteps& cs, double v, double& prev) {
-  const double d = v - prev;
-  const double q = Step == PackingStep::reciprocal ? (d + cs.fs) * cs.rinv : (d + cs.fs) / cs.range;
-  const double c = q >= kTopCode ? kTopCode : (q >= 1.0 ? std::trunc(q) : 0.0);
-  const double next = static_cast<float>((c * cs.range + prev) + cs.grn);
-  const bool same = std::fabs(d) < cs.thresh;
-  prev = same ? prev : next;
-  return same ? kNoChange : static_cast<std::uint8_t>(c);
-}
-
-// Codes rows j0..j0+R-1 into `strip` (R*NX bytes, storage order). The first
-// points chain down the first column from `rowstart`; after them each row
-// depends on its own first point only, so the R rows are coded in step and
-// their chains overlap.
-template <int R, PackingStep Step>
-void code_rows(const CodingSteps& cs, const float* a, std::size_t nx, std::size_t j0, double& rowstart,
-               std::uint8_t* strip) {
-  double prev[R];
-  const float* row[R];
-  std::uint8_t* out[R];
-  for (int r = 0; r < R; ++r) {
-    row[r] = a + (j0 + static_cast<std::size_t>(r)) * nx;
-    out[r] = strip + static_cast<std::size_t>(r) * nx;
-    prev[r] = rowstart;
-    out[r][0] = code_point<Step>(cs, row[r][0], prev[r]);
-    rowstart = prev[r];
-  }
-  for (std::size_t i = 1; i < nx; ++i) {
-    for (int r = 0; r < R; ++r) out[r][i] = code_point<Step>(cs, row[r][i], prev[r]);
-  }
-}
-
-constexpr int kRowsInStep = 8;
-
-}  // namespace
-
-std::size_t coding_work_bytes(std::int32_t nx, std::int32_t recl) {
-  return static_cast<std::size_t>(recl) + static_cast<std::size_t>(kRowsInStep) * static_cast<std::size_t>(nx);
+std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl) {
+  const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, static_cast<std::size_t>(std::max(ny, 1)));
+  return static_cast<std::size_t>(recl) + rows * static_cast<std::size_t>(std::max(nx, 1));
 }
 
 std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, const PackingValues& pv,
                        std::int32_t recl, std::span<std::uint8_t> work, const RecordEmitter& emit) {
   check_grid(a.size(), nx, ny);
-  if (recl < 14 || recl % 2 != 0 || work.size() < coding_work_bytes(nx, recl))
+  if (recl < 14 || recl % 2 != 0 || work.size() < coding_work_bytes(nx, ny, recl))
     throw std::invalid_argument("record length " + std::to_string(recl) + " or work buffer for a grid");
 
-  CodingSteps cs{};
+  wrtgrd_passes::CodingSteps cs{};
   cs.range = pv.range;
   cs.rinv = pv.rinv;
   cs.grn = pv.grn;
   const double half = cs.range * static_cast<double>(kHalfStep);
   cs.thresh = static_cast<float>(std::fabs(half));
   cs.fs = static_cast<float>(half - cs.grn);
+  cs.reciprocal = pv.step == PackingStep::reciprocal;
 
   std::uint8_t* buf = work.data();
   std::uint8_t* strip = work.data() + recl;
@@ -258,17 +238,12 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   const std::size_t unx = static_cast<std::size_t>(nx);
   const std::size_t uny = static_cast<std::size_t>(ny);
   double rowstart = pv.afirst;
-  std::size_t j = 0;
-  const bool reciprocal = pv.step == PackingStep::reciprocal;
-  for (; j + kRowsInStep <= uny; j += kRowsInStep) {
-    if (reciprocal) code_rows<kRowsInStep, PackingStep::reciprocal>(cs, a.data(), unx, j, rowstart, strip);
-    else code_rows<kRowsInStep, PackingStep::divide>(cs, a.data(), unx, j, rowstart, strip);
-    append(strip, kRowsInStep * unx);
-  }
-  for (; j < uny; ++j) {
-    if (reciprocal) code_rows<1, PackingStep::reciprocal>(cs, a.data(), unx, j, rowstart, strip);
-    else code_rows<1, PackingStep::divide>(cs, a.data(), unx, j, rowstart, strip);
-    append(strip, unx);
+  // Rows in blocks: each block's first points chain down the first column,
+  // then its rows are coded side by side.
+  for (std::size_t j = 0; j < uny; j += wrtgrd_passes::kBlockRows) {
+    const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, uny - j);
+    wrtgrd_passes::code_block(cs, a.data(), unx, j, rows, rowstart, strip);
+    append(strip, rows * unx);
   }
   if (pos != first_code) flush();
   return records;
@@ -284,7 +259,7 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
       choose_packing(a, nx, ny, scale, collected ? PackingStep::reciprocal : PackingStep::divide);
   if (!collected) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));
 
-  if (words.size() < coding_work_bytes(nx, recl)) words.resize(coding_work_bytes(nx, recl));
+  if (words.size() < coding_work_bytes(nx, ny, recl)) words.resize(coding_work_bytes(nx, ny, recl));
   const std::int32_t records = code_grid(a, nx, ny, pv, recl, words, [&](std::span<const std::uint8_t> rec) {
     if (unit.write(irec, rec) != 0)
       throw FatalIoError{4, unit.name(), "write of record " + std::to_string(irec) + " failed"};

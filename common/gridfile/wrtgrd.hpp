@@ -57,11 +57,11 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
                              PackingStep step = PackingStep::divide);
 
 // Bytes of work space the coding pass needs: one record, and a strip of a
-// few rows of codes.
-std::size_t coding_work_bytes(std::int32_t nx, std::int32_t recl);
+// few rows of codes (never more than the grid's points).
+std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl);
 
 // Second pass: codes the (scaled) grid and hands each finished record (RECL
-// bytes) to `emit`. `work` holds at least coding_work_bytes(nx, recl) bytes.
+// bytes) to `emit`. `work` holds at least coding_work_bytes(nx, ny, recl) bytes.
 // Returns the number of records.
 using RecordEmitter = std::function<void(std::span<const std::uint8_t>)>;
 std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, const PackingValues& pv,

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <functional>
 #include <bit>
 #include <filesystem>
 #include <cmath>
@@ -14,6 +17,7 @@
 
 #include "console/stop.hpp"
 #include "gridfile/layout.hpp"
+#include "gridfile/wrtgrd_passes.hpp"
 #include "reference_reader.hpp"
 #include "scratch.hpp"
 
@@ -129,7 +133,7 @@ std::string pack(std::vector<float>& a, int nx, int ny, float scale, int recl, P
                  PackingStep step = PackingStep::divide) {
   const PackingValues pv = choose_packing(a, nx, ny, scale, step);
   if (pv_out) *pv_out = pv;
-  std::vector<std::uint8_t> work(coding_work_bytes(nx, recl));
+  std::vector<std::uint8_t> work(coding_work_bytes(nx, ny, recl));
   std::string out;
   (void)code_grid(a, nx, ny, pv, recl, work,
                   [&](std::span<const std::uint8_t> r) { out.append(r.begin(), r.end()); });
@@ -443,6 +447,215 @@ TEST(WrtgrdTest, DegenerateGridsGetAPositiveFiniteStep) {
   EXPECT_EQ(bits(r.grx), 0x447A0041u);
   EXPECT_EQ(r.grn, float(double(r.grx) - double(r.grx) * 0x1p-15));
   for (std::size_t k = 0; k < ramp.size(); ++k) EXPECT_NEAR(r.values[k], ramp[k], range / 2 + 1e-4f) << k;
+}
+
+// WRTGRD's two passes written plainly, one value after the other, with every
+// degenerate case the packer settles: the reference the packer's passes,
+// which work on several rows and values at a time, must equal bit for bit.
+struct PlainPacked {
+  std::string records;
+  std::vector<float> scaled;  // the array after the first pass
+  PackingValues pv;
+};
+
+PlainPacked plain_pack(std::vector<float> a, int nx, int ny, float scale, int recl, PackingStep step) {
+  const long npts = long(nx) * ny;
+  const bool reciprocal = step == PackingStep::reciprocal;
+  float rowref = a[0] * scale;
+  if (scale < 0.99999f || scale > 1.00001f)
+    for (long k = 0; k < npts; ++k) a[std::size_t(k)] *= scale;
+  bool finite = true, any = false;
+  float flo = 0.0f, fhi = 0.0f;
+  for (long k = 0; k < npts; ++k) {
+    const float v = a[std::size_t(k)];
+    if (!std::isfinite(v)) {
+      finite = false;
+      continue;
+    }
+    flo = any ? std::min(flo, v) : v;
+    fhi = any ? std::max(fhi, v) : v;
+    any = true;
+  }
+  if (!finite)
+    for (long k = 0; k < npts; ++k) {
+      float& v = a[std::size_t(k)];
+      if (!std::isfinite(v)) v = v == std::numeric_limits<float>::infinity() ? fhi : flo;
+    }
+  if (!std::isfinite(rowref)) rowref = a[0];
+  float amin = 9.9E31f;
+  double grx = double(-9.9E20f), grn = double(9.9E20f);
+  long nzero = 0, ndiff = 0;
+  auto take = [&](double d) {
+    if (d < grn) grn = d;
+    if (d > grx) grx = d;
+    if (std::fabs(d) < double(1E-20f)) ++nzero;
+    if (d == d) ++ndiff;
+  };
+  for (int j = 0; j < ny; ++j) {
+    const float* row = a.data() + std::size_t(j) * std::size_t(nx);
+    for (int i = 0; i < nx; ++i)
+      if (row[i] < amin) amin = row[i];
+    if (j > 0) {
+      take(double(row[0]) - double(rowref));
+      rowref = row[0];
+    }
+    for (int i = 1; i < nx; ++i) take(double(row[i]) - double(row[i - 1]));
+  }
+  if (ndiff == 0) grx = grn = 0.0;
+  grx = std::fmin(grx, double(FLT_MAX));
+  grn = std::fmax(grn, -double(FLT_MAX));
+  float fgrx = float(grx), fgrn = float(grn);
+  if (nzero > npts / 5 && double(fgrx) * double(fgrn) < 0.0) {
+    if (std::fabs(fgrx) > std::fabs(fgrn)) fgrn = -fgrx;
+    else if (std::fabs(fgrn) > std::fabs(fgrx)) fgrx = -fgrn;
+  }
+  fgrx = std::bit_cast<float>((bits(fgrx) & ~0xFFu) | 0x41u);
+  fgrn = std::bit_cast<float>((bits(fgrn) & ~0xFFu) | 0x61u);
+  if (double(fgrx) - double(fgrn) < double(1E-25f)) fgrn = float(double(fgrx) - double(1E-25f));
+  auto range_of = [&](float x, float n) {
+    const double spread = double(x) - double(n);
+    return float(reciprocal ? spread * double(0.0056179776f) : spread / 178.0);
+  };
+  float range = range_of(fgrx, fgrn);
+  if (!(range > 0.0f)) {
+    fgrn = float(std::fmax(double(fgrx) - std::fabs(double(fgrx)) * 0x1p-15, -double(FLT_MAX)));
+    range = range_of(fgrx, fgrn);
+  }
+  const float rinv = float(1.0 / double(range));
+  const double half = double(range) * double(0.4999999f);
+  const double lift = half + double(a[0]) - double(amin);
+  const double steps = std::trunc(reciprocal ? lift * double(rinv) : lift / double(range));
+  float afirst = float(double(amin) + double(range) * steps);
+  if (!std::isfinite(afirst)) afirst = std::isfinite(amin) ? amin : 0.0f;
+
+  PlainPacked out;
+  out.pv = PackingValues{afirst, fgrn, fgrx, range, rinv, step};
+  const double thresh = float(std::fabs(half));
+  const double fs = float(half - double(fgrn));
+  std::vector<std::uint8_t> codes;
+  double rowstart = afirst;
+  for (int j = 0; j < ny; ++j) {
+    double prev = rowstart;
+    for (int i = 0; i < nx; ++i) {
+      const double d = double(a[std::size_t(j) * std::size_t(nx) + std::size_t(i)]) - prev;
+      const double q = reciprocal ? (d + fs) * double(rinv) : (d + fs) / double(range);
+      const double c = q >= 178 ? 178 : (q >= 1.0 ? std::trunc(q) : 0.0);
+      const double next = float((c * double(range) + prev) + double(fgrn));
+      const bool same = std::fabs(d) < thresh;
+      codes.push_back(same ? 180 : std::uint8_t(c));
+      if (!same) prev = next;
+      if (i == 0) rowstart = prev;
+    }
+  }
+  // Three reals, then the codes in pairs c1*181 + c2, record after record.
+  std::vector<std::uint8_t> bytes(12);
+  for (int b = 0; b < 4; ++b) {
+    bytes[std::size_t(b)] = std::uint8_t(bits(afirst) >> (8 * b));
+    bytes[std::size_t(4 + b)] = std::uint8_t(bits(fgrx) >> (8 * b));
+    bytes[std::size_t(8 + b)] = std::uint8_t(bits(fgrn) >> (8 * b));
+  }
+  std::size_t k = 0;
+  while (k < codes.size()) {
+    const std::size_t room = std::size_t(recl) - bytes.size() % std::size_t(recl);
+    const std::size_t take = std::min(room, codes.size() - k);
+    for (std::size_t m = 0; m < take; m += 2) {
+      const unsigned w = codes[k + m] * 181u + (m + 1 < take ? codes[k + m + 1] : 0u);
+      bytes.push_back(std::uint8_t(w));
+      bytes.push_back(std::uint8_t(w >> 8));
+    }
+    k += take;
+    bytes.resize((bytes.size() + std::size_t(recl) - 1) / std::size_t(recl) * std::size_t(recl), 0);
+  }
+  out.records.assign(bytes.begin(), bytes.end());
+  out.scaled = std::move(a);
+  return out;
+}
+
+struct HostileGrid {
+  const char* name;
+  int nx, ny;
+  std::function<float(int i, int j)> value;
+  float scale = 1.0f;
+};
+
+// The packer's passes, in every form the machine has, agree with the plain
+// passes bit for bit on grids made to break them: values that are not
+// numbers, infinities, zeros of both signs where the sign decides GRX or
+// GRN, denormals, constant and ramp fields, one column, one row, widths and
+// heights about the packer's blocks, and the largest grid a file takes.
+TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
+  const wrtgrd_passes::Width machine = wrtgrd_passes::width_in_use();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const std::vector<float> specials = {nan, inf, -inf, 0.0f, -0.0f, tiny, -tiny, 3 * tiny, 1e-39f, -2e-38f,
+                                       FLT_MAX, -FLT_MAX, 1.0f, -1.0f, 273.15f, 1e20f};
+  auto hash = [](int i, int j) { return (unsigned(i) * 2654435761u) ^ (unsigned(j) * 40503u + 0x9E37u); };
+  auto smooth = [](int i, int j) { return 250.0f + 30.0f * std::sin(0.05f * float(i)) * std::cos(0.04f * float(j)); };
+  const std::vector<HostileGrid> grids = {
+      {"specials everywhere", 67, 45, [&](int i, int j) { return specials[hash(i, j) % specials.size()]; }},
+      {"not a number in a smooth field", 130, 70,
+       [&](int i, int j) { return hash(i, j) % 37 == 0 ? nan : smooth(i, j); }},
+      {"infinities of both signs", 97, 33,
+       [&](int i, int j) { return hash(i, j) % 29 == 0 ? (i % 2 ? inf : -inf) : smooth(i, j); }},
+      {"all not a number", 9, 40, [&](int, int) { return nan; }},
+      {"all infinite", 40, 9, [&](int, int) { return inf; }},
+      {"a climbing ramp after -0 (GRN -0)", 50, 3,
+       [](int i, int j) { return i == 1 && j == 0 ? -0.0f : float(i + j); }},
+      {"a falling ramp after -0 (GRX -0)", 50, 3,
+       [](int i, int j) { return i == 1 && j == 0 ? -0.0f : -float(i + j); }},
+      // The -0 difference comes first, a +0 difference at the row's end.
+      {"-0 then +0 climbing (GRN -0)", 6, 2,
+       [](int i, int j) { return std::array{0.0f, -0.0f, 1.0f, 2.0f, 3.0f, 3.0f}[std::size_t(i)] + float(j); }},
+      {"-0 then +0 falling (GRX -0)", 6, 2,
+       [](int i, int j) { return std::array{0.0f, -0.0f, -1.0f, -2.0f, -3.0f, -3.0f}[std::size_t(i)] - float(j); }},
+      {"-0 down the first column", 5, 70, [](int i, int j) { return i == 0 ? (j % 2 ? -0.0f : 0.0f) : float(i); }},
+      {"zeros of both signs", 33, 33, [&](int i, int j) { return hash(i, j) % 2 ? -0.0f : 0.0f; }},
+      {"denormals", 71, 35, [&](int i, int j) { return float(hash(i, j) % 50) * tiny; }},
+      {"denormals and zeros of both signs", 64, 65,
+       [&](int i, int j) { return hash(i, j) % 3 == 0 ? -0.0f : float(int(hash(i, j) % 9) - 4) * tiny; }},
+      {"constant", 100, 64, [](int, int) { return -12.5f; }},
+      {"ramp of equal steps", 129, 31, [](int i, int j) { return 1000.0f * float(i + 129 * j); }},
+      {"ramp near the float limit", 50, 40, [](int i, int) { return -3.0e38f + 1.2e37f * float(i); }},
+      {"extremes alternating", 61, 37, [](int i, int j) { return (i + j) % 2 ? FLT_MAX : -FLT_MAX; }},
+      {"one column", 1, 1000, [&](int, int j) { return smooth(0, j); }},
+      {"one column with specials", 1, 77, [&](int, int j) { return specials[hash(0, j) % specials.size()]; }},
+      {"one row", 5001, 1, [&](int i, int) { return smooth(i, 0); }},
+      {"one point", 1, 1, [](int, int) { return 7.25f; }},
+      {"scaled into infinity", 40, 40, [&](int i, int j) { return 1e37f * smooth(i, j); }, 100.0f},
+      {"scaled by 0.01", 77, 33, [&](int i, int j) { return specials[hash(i, j) % specials.size()]; }, 0.01f},
+      {"7,500,000 points", 3000, 2500,
+       [&](int i, int j) { return hash(i, j) % 100003 == 0 ? nan : smooth(i, j) + float(hash(i, j) % 7) * 0.01f; }},
+  };
+  for (const auto& grid : grids) {
+    SCOPED_TRACE(grid.name);
+    std::vector<float> field(std::size_t(grid.nx) * std::size_t(grid.ny));
+    for (int j = 0; j < grid.ny; ++j)
+      for (int i = 0; i < grid.nx; ++i)
+        field[std::size_t(j) * std::size_t(grid.nx) + std::size_t(i)] = grid.value(i, j);
+    for (PackingStep step : {PackingStep::divide, PackingStep::reciprocal}) {
+      const GridGeometry g = grid_geometry(std::int64_t(grid.nx) * grid.ny);
+      const PlainPacked want = plain_pack(field, grid.nx, grid.ny, grid.scale, g.recl, step);
+      for (auto width : {wrtgrd_passes::Width::avx2, wrtgrd_passes::Width::plain}) {
+        wrtgrd_passes::choose_width(width);
+        SCOPED_TRACE(std::string(step == PackingStep::divide ? "divide" : "reciprocal") +
+                     (wrtgrd_passes::width_in_use() == wrtgrd_passes::Width::avx2 ? ", AVX2" : ", plain"));
+        std::vector<float> a = field;
+        PackingValues pv;
+        const std::string got = pack(a, grid.nx, grid.ny, grid.scale, g.recl, &pv, step);
+        EXPECT_EQ(bits(pv.afirst), bits(want.pv.afirst));
+        EXPECT_EQ(bits(pv.grx), bits(want.pv.grx));
+        EXPECT_EQ(bits(pv.grn), bits(want.pv.grn));
+        EXPECT_EQ(bits(pv.range), bits(want.pv.range));
+        EXPECT_EQ(got.size(), std::size_t(g.k) * std::size_t(g.recl));
+        ASSERT_EQ(got.size(), want.records.size());
+        EXPECT_EQ(got.compare(want.records), 0)
+            << "first differing byte " << std::mismatch(got.begin(), got.end(), want.records.begin()).first - got.begin();
+        EXPECT_EQ(0, std::memcmp(a.data(), want.scaled.data(), a.size() * sizeof(float)));
+      }
+    }
+  }
+  wrtgrd_passes::choose_width(machine);
 }
 
 TEST(WrtgrdTest, WritesRecordsLogsAndAdvances) {
