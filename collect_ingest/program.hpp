@@ -17,7 +17,7 @@
 #include "composite_layout.hpp"
 #include "console/format.hpp"
 #include "console/messages.hpp"
-#include "ensemble_label.hpp"
+#include "naming/ensemble_label.hpp"
 #include "grib1/decoded_field.hpp"
 #include "gridfile/inventory.hpp"
 #include "gridfile/store.hpp"

@@ -28,7 +28,7 @@ void ModelRunDriver::run() {
 }
 
 void ModelRunDriver::finish_open_file() {
-  if (file_.unit.is_open() && file_.nrec > 2 && !file_.finished) finish_file(false);
+  if (keeper_.file().unit.is_open() && keeper_.file().nrec > 2 && !keeper_.file().finished) finish_file(false);
 }
 
 void ModelRunDriver::end_run(int status) {

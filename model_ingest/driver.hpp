@@ -14,10 +14,11 @@
 #include "platform/direct_file.hpp"
 
 #include "tables/config_tables.hpp"
-#include "ensemble_label.hpp"
+#include "naming/ensemble_label.hpp"
 #include "geometry/mkltln.hpp"
 #include "grib1/decoded_field.hpp"
 #include "gridfile/inventory.hpp"
+#include "gridfile/keeper.hpp"
 #include "gridfile/store.hpp"
 #include "gridspec_table.hpp"
 #include "console/messages.hpp"
@@ -78,10 +79,8 @@ class ModelRunDriver {
   // geometry grids; finishing a file with its index and summary.
   void store_field();
   std::string lettered_output_name(int letter_index) const;  // 0: no letter
-  std::string plain_output_name() const;  // without the retry letter
-  std::string output_name() const;
   void report_name(std::string_view label, const std::string& name, const std::string& path, bool console);
-  void open_output_file(std::string& name, std::string& path);
+  void open_output_file();
   void write_field(const std::string& path);
   void add_masks_and_geometry();
   void add_geometry_grids();
@@ -153,17 +152,11 @@ class ModelRunDriver {
   std::array<float, 5> proj_values_{};
 
   // The output file in use.
-  GridInventory inventory_;
-  OpenGridFile file_;
-  std::string open_name_;        // blank when no file is in use
-  std::string open_plain_name_;  // its name without the retry letter
-  std::string open_path_;
-  int retry_ = 0;                // retry letter index, 0 to 25
+  GridFileKeeper keeper_;
   Kgds saved_kgds_{};
   std::string saved_tag_ = "    ";
   bool grid_changed_ = false;
   std::int32_t last_next_record_ = 0;  // record number ADDGRD returned last
-  GridDate file_date_;           // the date the file in use was opened with
   std::string current_label_;    // the EnsembleLabel of the current field
 
   // Message gathering: the buffer (bytes 1-200 are the search window, viewed

@@ -33,7 +33,7 @@ void ModelRunDriver::input_stage() {
   buffer_.assign(profile_.message_buffer_bytes, ' ');
   std::string name;
   while (list.read(name) == ios::kOk) process_file(pad_right(name, 80));
-  if (file_.unit.is_open() && file_.nrec > 2) finish_file(false);
+  if (keeper_.file().unit.is_open() && keeper_.file().nrec > 2) finish_file(false);
   end_run();
 }
 

@@ -11,27 +11,16 @@
 #include "geometry/topography.hpp"
 #include "gridfile/fexist.hpp"
 #include "gridfile/fill_new.hpp"
+#include "naming/field_naming.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 
 namespace ingest {
 
-namespace {
-
-constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
-float scale_of(int exponent) {
-  if (exponent == 0) return 1.0f;
-  float p = 1.0f;
-  for (int i = 0; i < std::abs(exponent); ++i) p *= 10.0f;
-  return exponent > 0 ? p : 1.0f / p;
-}
-
-}  // namespace
-
 std::string ModelRunDriver::lettered_output_name(int letter_index) const {
-  const std::string date = kMonths[month_ - 1] + fmt_zero(day_, 2) + fmt_zero(year2_, 2) + fmt_zero(hour_, 2);
+  FieldDate d;
+  d.year = year_, d.year2 = year2_, d.month = month_, d.day = day_, d.hour = hour_;
+  const std::string date = file_date_text(d);
   const std::string letter =
       letter_index != 0 ? std::string(1, static_cast<char>('A' + letter_index - 1)) : std::string();
   std::string name;
@@ -47,21 +36,12 @@ std::string ModelRunDriver::lettered_output_name(int letter_index) const {
   return pad_right(name, profile_.output_name_length);
 }
 
-std::string ModelRunDriver::plain_output_name() const { return lettered_output_name(0); }
-
-std::string ModelRunDriver::output_name() const {
-  // The retry letter belongs to the file it was found for: a field whose own
-  // name differs (if only in the day digit the letter replaces) names
-  // another file.
-  const std::string plain = plain_output_name();
-  return retry_ != 0 && plain == open_plain_name_ ? lettered_output_name(retry_) : plain;
-}
 
 void ModelRunDriver::report_name(std::string_view label, const std::string& name, const std::string& path,
                                  bool console) {
   if (console) con_.write(" *****" + std::string(label) + " OUTPUT FILE NAME >> " + name);
   log_.write(" " + std::string(label == " " ? "..." : label == " NEW" ? "... NEW" : label) + " OUTPUT FILE= " +
-             pad_right(path, profile_.log_path_width));
+             keeper_.log_path(path));
 }
 
 void ModelRunDriver::store_field() {
@@ -77,74 +57,46 @@ void ModelRunDriver::store_field() {
     // Evaluated for each field, so that the later fields of a GRIB2 message
     // on the grid of its first go on in the file that field opened.
     grid_changed_ = field_.kgds_array() != saved_kgds_;
-    std::string name = output_name();
-    std::string path = output_dir_ + name;
-    const bool open = !open_name_.empty();
-    const bool same = open && name == open_name_;
+    const std::string name = keeper_.current_name([this](int letter) { return lettered_output_name(letter); });
+    const std::string path = output_dir_ + name;
+    const bool open = !keeper_.name().empty();
+    const bool same = open && name == keeper_.name();
     if (!same && open) report_name(" NEW", name, path, true);
     else if (!open) report_name(" ", name, path, true);
     else report_name("...", name, path, false);
     if (same && !grid_changed_) break;
-    if (open && file_.nrec > 2) {
+    if (open && keeper_.file().nrec > 2) {
       finish_file(false);
       continue;
     }
-    open_output_file(name, path);
+    open_output_file();
     break;
   }
-  write_field(open_path_);
+  write_field(keeper_.path());
 }
 
-void ModelRunDriver::open_output_file(std::string& name, std::string& path) {
-  file_.close();
-  for (;;) {
-    inventory_.clear();
-    const GridStoreForm& form = *profile_.store_form;
-    const GridGeometry geometry = grid_geometry(nps_, form);
-    GridFileHeader header;
-    header.tag = make_name4(file_tag_);
-    header.grw = geometry.grw;
-    header.first_column = sub_col1_;
-    header.last_column = sub_col2_;
-    header.first_row = sub_row1_;
-    header.last_row = sub_row2_;
-    header.year = static_cast<std::int16_t>(year_);
-    header.month = static_cast<std::int16_t>(month_);
-    header.day = static_cast<std::int16_t>(day_);
-    header.hour = static_cast<std::int16_t>(hour_);
-    header.kgds = field_.kgds_array();
-    FexistResult r = FEXIST(path, header, profile_.inventory_slots, inventory_, file_, io_, 1, form);
-    // Anything of that name that FEXIST cannot use (older layout, unreadable,
-    // a folder, a link to nothing or a loop of links) is never overwritten:
-    // it is a misfit like the others.
-    const bool exists = entry_present(path);
-    if (r.status == FexistStatus::kNoFile && !exists) {
-      file_.start_new(header, geometry, form);
-      break;
-    }
-    if (r.status == FexistStatus::kMatch) {
-      both(FreeLine(" EXISTING OUTPUT FILE RE-OPENED"));
-      break;
-    }
-    both(FreeLine(" FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS"));
-    ++retry_;
-    if (retry_ >= 26) {
-      both(FreeLine(" UNIQUE FILE NAME NOT AVAILABLE - DELETE FILES"));
-      fatal_stop(std::nullopt);
-    }
-    name = lettered_output_name(retry_);
-    path = output_dir_ + name;
-    report_name(" ... TRYING", name, path, true);
-  }
-  open_name_ = name;
-  open_plain_name_ = plain_output_name();
-  open_path_ = path;
-  file_date_ = GridDate{year_, month_, day_, hour_};
+void ModelRunDriver::open_output_file() {
+  const GridStoreForm& form = *profile_.store_form;
+  GridFileHeader header;
+  header.tag = make_name4(file_tag_);
+  header.grw = grid_geometry(nps_, form).grw;
+  header.first_column = sub_col1_;
+  header.last_column = sub_col2_;
+  header.first_row = sub_row1_;
+  header.last_row = sub_row2_;
+  header.year = static_cast<std::int16_t>(year_);
+  header.month = static_cast<std::int16_t>(month_);
+  header.day = static_cast<std::int16_t>(day_);
+  header.hour = static_cast<std::int16_t>(hour_);
+  header.kgds = field_.kgds_array();
+  const KeeperOpen opened = keeper_.open([this](int letter) { return lettered_output_name(letter); }, output_dir_,
+                                         header, grid_geometry(nps_, form));
+  if (opened == KeeperOpen::no_unique_name) fatal_stop(std::nullopt);
 }
 
 void ModelRunDriver::write_field(const std::string& path) {
   // Slot limit.
-  if (file_.nrec > profile_.inventory_slots) {
+  if (keeper_.file().nrec > profile_.inventory_slots) {
     both(" ****GRID NOT PROCESSED-" + fmt_int(profile_.inventory_slots, 7) + " FIELD LIMIT EXCEEDED");
     ++error_total_;
     save_grid();
@@ -152,13 +104,13 @@ void ModelRunDriver::write_field(const std::string& path) {
   }
   const Name4 pname = make_name4(param_name_);
   const Name4 lname = make_name4(level_name_);
-  if (inventory_.find(pname, lname, static_cast<std::int16_t>(fhour_), file_.nrec) != 0) {
+  if (keeper_.inventory().find(pname, lname, static_cast<std::int16_t>(fhour_), keeper_.file().nrec) != 0) {
     both(FreeLine(" GRID ALREADY IN OUTPUT FILE - NOT PROCESSED"));
     save_grid();
     return;
   }
   log_.write(FreeLine("REQUESTED GRID BEING PROCESSED"));
-  const float scale = scale_of(scale_exponent_);
+  const float scale = scale_factor(scale_exponent_);
 
   // Reorientation, sub-window and missing-point fill.
   std::span<float> data(field_.data().data(), static_cast<std::size_t>(npts_));
@@ -176,15 +128,15 @@ void ModelRunDriver::write_field(const std::string& path) {
   std::span<std::uint8_t> kept_flags = present.first(static_cast<std::size_t>(nps_));
   if (missing != 0) FILL_NEW(kept, nxs_, nys_, kept_flags);
 
-  if (!file_.unit.is_open()) {
-    const int status = file_.create(path);
+  if (!keeper_.file().unit.is_open()) {
+    const int status = keeper_.file().create(path);
     if (status != ios::kOk) {
       both(FreeLine("FILE OPEN ERROR:  ERROR,FILE=").i32(status).text(path));
       fatal_stop(std::string(" "));
     }
   }
-  const std::int32_t slot_before = file_.nrec;
-  AddgrdResult added = ADDGRD(file_, inventory_, kept, nxs_, nys_, scale, pname, lname, fhour_, file_date_,
+  const std::int32_t slot_before = keeper_.file().nrec;
+  AddgrdResult added = ADDGRD(keeper_.file(), keeper_.inventory(), kept, nxs_, nys_, scale, pname, lname, fhour_, keeper_.date(),
                               profile_.inventory_slots, io_);
   last_next_record_ = added.next;
   if (added.next >= profile_.record_cap) {
@@ -232,7 +184,7 @@ void ModelRunDriver::add_geometry_grids() {
   std::span<float> work(field_.data().data(), field_.capacity());
   last_next_record_ = MKLTLN(work, nav_kgds_, proj_values_, proj_code_, window,
                              static_cast<std::int32_t>(npts_), origin,
-                             GeometryTarget{file_, inventory_, file_date_, profile_.inventory_slots, &field_.kgds_array()}, io_,
+                             GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), profile_.inventory_slots, &field_.kgds_array()}, io_,
                              geometry_form());
 }
 
