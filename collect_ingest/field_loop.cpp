@@ -12,6 +12,7 @@
 #include "console/stop.hpp"
 #include "convert/cnv21.hpp"
 #include "field_title.hpp"
+#include "naming/field_naming.hpp"
 #include "grib1/w3fi63.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
@@ -25,16 +26,6 @@ namespace {
 
 constexpr std::int32_t kShortMessage = 1000;
 constexpr int kFirstOctantGrid = 37;
-
-bool is_layer_type(int t) {
-  switch (t) {
-    case 101: case 104: case 106: case 108: case 110: case 112:
-    case 114: case 116: case 121: case 128: case 141:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Points of a decoded field: the row lengths' sum for a thinned grid.
 std::int64_t decoded_points(const DecodedField& f) {
@@ -280,23 +271,20 @@ bool CollectProgram::match_octant() {
     for (int i = 1; i <= 5; ++i) kens.i32(f.kens(i));
     log_.write(kens);
   }
-  int o11 = 0, o12 = f.kpds(7);
-  if (is_layer_type(f.kpds(6))) {
-    o11 = (f.kpds(7) / 256) % 256;
-    o12 = f.kpds(7) % 256;
-  }
+  const LevelOctets octets = level_octets(f);
   const char letter = static_cast<char>('I' + f.kpds(3) - kFirstOctantGrid);
   keep_octant_grid_words(kept_words_, letter, std::span<const std::int32_t, 100>(f.kgds_array()));
 
   // Date.
-  year2_ = f.kpds(8) % 100;
-  year_ = year2_ >= 50 ? 1900 + year2_ : 2000 + year2_;
-  month_ = f.kpds(9);
-  day_ = f.kpds(10);
-  hour_ = f.kpds(11);
-  fhour_ = f.kpds(15) != 0 ? f.kpds(15) : f.kpds(14);
+  const FieldDate date = field_date(f);
+  year2_ = date.year2;
+  year_ = date.year;
+  month_ = date.month;
+  day_ = date.day;
+  hour_ = date.hour;
+  fhour_ = date.fhour;
   // A date that no file name can hold is refused before it becomes the run's.
-  if (month_ < 1 || month_ > 12 || day_ < 0 || day_ > 99 || hour_ < 0 || hour_ > 99 || year2_ < 0) {
+  if (!date.nameable()) {
     both(FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(month_).i32(day_).i32(hour_));
     ++error_total_;
     return false;
@@ -317,7 +305,7 @@ bool CollectProgram::match_octant() {
   // Level.
   // A level table that cannot be read is named on the console and in the log.
   TeeSink both_sinks(con_, log_);
-  level_name_ = levels_.grblvl(f.kpds(6), f.kpds(7), o11, o12, both_sinks, msgs_);
+  level_name_ = levels_.grblvl(f.kpds(6), f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
   if (level_name_ == "????") {
     ++error_total_;
     level_table_unreadable();

@@ -115,7 +115,7 @@ void CollectProgram::select_octants() {
   log_.write(FreeLine("OCTANTS TO BE USED = ").text(sector_letters_));
   composite_.emplace(selection_.nxc(), selection_.nyc(), selection_.nxc_real());
   geometry_ = grid_geometry(composite_->points(), kCollectedStore);
-  inventory_.clear();
+  keeper_.inventory().clear();
 
   if (sorted_.open(kSortedInventory) != ios::kOk) {
     both(FreeLine(" **** WORK FILE NOT OPENED: ").text(kSortedInventory));
@@ -126,7 +126,7 @@ void CollectProgram::select_octants() {
 
 void CollectProgram::end_run(int status) {
   if (file_in_use()) finish_file(true);
-  file_.close();
+  keeper_.file().close();
   sorted_.close();
   const FreeLine dashes(" -------------------------------");
   const FreeLine total = FreeLine("   TOTAL INGEST ERRORS =").i32(error_total_);

@@ -20,12 +20,14 @@
 #include "naming/ensemble_label.hpp"
 #include "grib1/decoded_field.hpp"
 #include "gridfile/inventory.hpp"
+#include "gridfile/keeper.hpp"
 #include "gridfile/store.hpp"
 #include "console/sinks.hpp"
 #include "inventory_record.hpp"
 #include "octant_selection.hpp"
 #include "order_inventory.hpp"
 #include "platform/clock.hpp"
+#include "platform/paths.hpp"
 #include "tables/config_tables.hpp"
 #include "tables/level_names.hpp"
 #include "tables/output_directory.hpp"
@@ -121,7 +123,7 @@ class CollectProgram {
   // Reports the name; finishes the file in use when the name changes; opens
   // (or prepares) the file of the new name, trying retry letters.
   void name_output_file();
-  void open_output_file(std::string name, std::string path);
+  void open_output_file();
   // Slot limit, field already stored, expansion and placement; false when
   // the octant is refused.
   bool check_and_place(const OctantPlacement& octant);
@@ -133,9 +135,14 @@ class CollectProgram {
   void describe_composite();
   // Index records, close, summary (with its pauses at the end of the run).
   void finish_file(bool at_end);
-  void summary(bool at_end);
+  void summary(bool at_end, const std::string& path);
+  // The path of the file in use.
+  std::string output_path() const { return std::string(trim_right(keeper_.path())); }
   // A file holds grids that its index does not show yet.
-  bool file_in_use() const { return file_.unit.is_open() && !file_.finished && file_.nrec != 2; }
+  bool file_in_use() const {
+    const OpenGridFile& file = keeper_.file();
+    return file.unit.is_open() && !file.finished && file.nrec != 2;
+  }
 
   void both(const FreeLine& line);
   void both(std::string_view record);
@@ -186,15 +193,11 @@ class CollectProgram {
 
   // Output state.
   GridGeometry geometry_;
-  GridInventory inventory_{kSlotLimit};
-  OpenGridFile file_;
+  GridFileKeeper keeper_{KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= "}, con_, log_,
+                         io_};
   std::optional<std::string> name_in_force_;  // unset at the start; blanks after a file is finished
-  std::string path_;                   // output path of the file in use
   std::string open_tag_ = "    ";      // the tag the file in use was opened under
   std::string last_octant_tag_ = "    ";
-  int retry_ = 0;
-  std::string open_plain_name_;        // the open file's name without its retry letter
-  GridDate file_date_;
   Kgds composite_kgds_{};
   bool paused_ = false;                // the end-of-run summary has paused once
 };

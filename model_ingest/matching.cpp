@@ -4,22 +4,9 @@
 #include "console/format.hpp"
 #include "console/stop.hpp"
 #include "driver.hpp"
+#include "naming/field_naming.hpp"
 
 namespace ingest {
-
-namespace {
-
-bool is_layer_type(int t) {
-  switch (t) {
-    case 101: case 104: case 106: case 108: case 110: case 112:
-    case 114: case 116: case 121: case 128: case 141:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 std::string ModelRunDriver::input_line(int year) const {
   return " INPUT YR/MO/DY/HR/FHR/LVL=" + fmt_int(year, 4) + "/" + fmt_int(month_, 2) + "/" + fmt_int(day_, 2) + "/" +
@@ -31,20 +18,17 @@ bool ModelRunDriver::match_field() {
   const DecodedField& f = field_;
   // 1. Level octets.
   level_type_ = static_cast<std::int16_t>(f.kpds(6));
-  int o11 = 0, o12 = f.kpds(7);
-  if (is_layer_type(f.kpds(6))) {
-    o11 = (f.kpds(7) / 256) % 256;
-    o12 = f.kpds(7) % 256;
-  }
+  const LevelOctets octets = level_octets(f);
   // 2. Date and forecast hour.
-  year2_ = f.kpds(8) % 100;
-  year_ = year2_ < 50 ? 2000 + year2_ : 1900 + year2_;
-  month_ = f.kpds(9);
-  day_ = f.kpds(10);
-  hour_ = f.kpds(11);
-  fhour_ = f.kpds(15) != 0 ? f.kpds(15) : f.kpds(14);
+  const FieldDate date = field_date(f);
+  year2_ = date.year2;
+  year_ = date.year;
+  month_ = date.month;
+  day_ = date.day;
+  hour_ = date.hour;
+  fhour_ = date.fhour;
   // A date that cannot be written in a file name is refused.
-  if (month_ < 1 || month_ > 12 || day_ < 0 || day_ > 99 || hour_ < 0 || hour_ > 99 || year2_ < 0) {
+  if (!date.nameable()) {
     const FreeLine line = FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(month_).i32(day_).i32(hour_);
     both(line);
     ++error_total_;
@@ -53,7 +37,7 @@ bool ModelRunDriver::match_field() {
   // 3. Level name.
   // A level table that cannot be read is named on the console and in the log.
   TeeSink both_sinks(con_, log_);
-  level_name_ = levels_.grblvl(level_type_, f.kpds(7), o11, o12, both_sinks, msgs_);
+  level_name_ = levels_.grblvl(level_type_, f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
   if (level_name_ == "????") {
     ++error_total_;
     level_table_unreadable();
