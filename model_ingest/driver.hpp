@@ -24,6 +24,7 @@
 #include "console/messages.hpp"
 #include "console/sinks.hpp"
 #include "profile.hpp"
+#include "stages.hpp"
 #include "tables/level_names.hpp"
 
 namespace ingest {
@@ -62,29 +63,33 @@ class ModelRunDriver {
   void scan_file();
   int read_record(std::int64_t record, std::size_t chunk);
   void restore_window();
-  // A gathered message: buffer bytes p to p+n-1 (1-based), edition e.
+  // A gathered message: buffer bytes p to p+n-1 (1-based), edition e. Each
+  // of its fields goes through the stages: decoding, checks, matching,
+  // placing and storing.
   void handle_message(std::size_t p, std::size_t n, int edition);
-  // Decoding, checks and matching of one field.
-  int decode_edition1(std::span<const std::uint8_t> message);
-  int convert_edition2(std::span<const std::uint8_t> message);
+  // Decoding: the DecodedField in field_, how its values lie as the result.
+  int decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded);
+  int convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded);
   void report_decoder_error(int kret);
-  bool check_field();
-  void reorder_global_grid();
-  bool match_field();
-  // Grid definition: the grid tables, the lookups and the projection values.
+  // The grid checks; the listed-grid turns the profile asks for.
+  std::optional<DecodedGrid> check_field(DecodedGrid decoded);
+  // Matching: date, level, parameter and model names.
+  std::optional<MatchedField> match_field(const DecodedField& f);
+  // Placing: the grid tables, the lookups, the window and the projection
+  // values, into placement_.
   void load_grid_table(bool with_description);
-  bool define_grid();
+  bool define_grid(const MatchedField& matched);
   void refuse_grid_area();
-  // Output: naming and selecting the file, writing the field, masks and
+  // Storing: naming and selecting the file, writing the field, masks and
   // geometry grids; finishing a file with its index and summary.
-  void store_field();
-  std::string lettered_output_name(int letter_index) const;  // 0: no letter
+  void store_field(const DecodedGrid& decoded, const MatchedField& matched);
+  std::string lettered_output_name(const MatchedField& matched, const std::string& label,
+                                   int letter_index) const;  // 0: no letter
   void report_name(std::string_view label, const std::string& name, const std::string& path, bool console);
-  void open_output_file();
-  void write_field(const std::string& path);
-  void add_masks_and_geometry();
-  void add_geometry_grids();
-  std::vector<std::int32_t> storage_origin() const;
+  void open_output_file(const MatchedField& matched, const std::string& label);
+  void write_field(const DecodedGrid& decoded, const MatchedField& matched, const std::string& path);
+  void add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order);
+  void add_geometry_grids(const DecodedGrid& decoded, const StorageOrder& order);
   GeometryForm geometry_form();
   void finish_file(bool at_record_cap);
   void record_cap_notice();
@@ -94,7 +99,7 @@ class ModelRunDriver {
   // An unreadable level table ends the run.
   [[noreturn]] void level_table_unreadable();
   // The " INPUT YR/MO/DY/HR/FHR/LVL=" line with the given year.
-  std::string input_line(int year) const;
+  std::string input_line(const MatchedField& m, int year) const;
   // A fatal stop: the open output file is finished first.
   [[noreturn]] void fatal_stop(std::optional<std::string> text);
   // End of the run, with the exit status: 0 when the run went through its
@@ -121,43 +126,20 @@ class ModelRunDriver {
   DecodedField field_;
   bool onefld_ = false;          // the GRIB2 message in the buffer has further fields
   std::int32_t cnv21_position_ = 0;  // the field of that message returned last
-  bool decoder_reversed_rows_ = false;  // the decoder delivered the rows south first
-  bool whole_reversed_ = false;         // the field was turned by 180 degrees as a listed grid
-  bool rows_mirrored_ = false;          // each row of the field was then reversed
-  Kgds nav_kgds_{};                     // the grid description as the navigation reads it
-
-  // The current field, as matching names it.
-  std::int32_t nx_ = 0, ny_ = 0;
-  std::int64_t npts_ = 0;
-  int level_type_ = 0;
-  std::string level_name_;
-  std::string param_name_;
-  int scale_exponent_ = 0;
-  int accum_span_ = 0;
-  std::string model_code_;
-  int year_ = 0, year2_ = 0, month_ = 0, day_ = 0, hour_ = 0, fhour_ = 0;
   EnsembleLabeler labeler_;
+  int accum_span_ = 0;  // the span of the last accumulation met, as the ACCUM log line shows it
 
-  // Grid definition of the current field.
+  // The grid tables, loaded once in each input file, and the placement of
+  // the last field placed (its sub-window and projection values carry over).
   GridSpecTable grid_table_;
   bool spec_loaded_in_file_ = false, grid_loaded_in_file_ = false;
-  std::int16_t win_col1_ = 0, win_col2_ = 0, win_row1_ = 0, win_row2_ = 0;
-  std::int16_t sub_col1_ = 0, sub_col2_ = 0, sub_row1_ = 0, sub_row2_ = 0;
-  std::int32_t nxs_ = 0, nys_ = 0;
-  std::int64_t nps_ = 0;
-  char code1_ = ' ', code2_ = ' ', letter_ = ' ';
-  std::string grid_key_ = "@@@";
-  std::string file_tag_;
-  std::string proj_code_ = std::string(4, '\0');
-  std::array<float, 5> proj_values_{};
+  GridPlacement placement_;
 
-  // The output file in use.
+  // The output file in use, and the grid description and tag of the last
+  // field handled for it.
   GridFileKeeper keeper_;
   Kgds saved_kgds_{};
   std::string saved_tag_ = "    ";
-  bool grid_changed_ = false;
-  std::int32_t last_next_record_ = 0;  // record number ADDGRD returned last
-  std::string current_label_;    // the EnsembleLabel of the current field
 
   // Message gathering: the buffer (bytes 1-200 are the search window, viewed
   // as 100-byte chunks), the two window copies and the per-file scan state.

@@ -81,6 +81,44 @@ std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, 
   return missing;
 }
 
+StorageOrder storage_order(const DecodedGrid& d, const GridPlacement& p, std::size_t places) {
+  StorageOrder order;
+  order.source.resize(places);
+  for (std::size_t i = 0; i < places; ++i) order.source[i] = static_cast<std::int32_t>(i);
+  std::vector<std::uint8_t> flags(places, 1);
+  auto span_of = [places](std::vector<std::int32_t>& v, std::int64_t n) {
+    return std::span<std::int32_t>(v).first(static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(places))));
+  };
+  // The listed-grid turns, over the grid as decoded.
+  std::vector<std::int32_t>& src = order.source;
+  if (d.npts > 0 && static_cast<std::size_t>(d.npts) <= places) {
+    const auto all = span_of(src, d.npts);
+    if (d.whole_reversed) std::reverse(all.begin(), all.end());
+    if (d.rows_mirrored)
+      for (std::int64_t row = 0; row < d.ny; ++row)
+        std::reverse(all.begin() + row * d.nx, all.begin() + (row + 1) * d.nx);
+  }
+  order.value_source = src;
+  // The reorientation codes over the window: the moves go with every array,
+  // the pole-row fills with the values only.
+  for (char code : {p.code1, p.code2}) {
+    const bool moves = code == '>' || code == '^' || code == 'X';
+    if (!reorient(code, span_of(order.value_source, p.npts), std::span<std::uint8_t>(flags), p.nx, p.ny)) {
+      order.refused = true;
+      return order;
+    }
+    if (moves) (void)reorient(code, span_of(src, p.npts), std::span<std::uint8_t>(flags), p.nx, p.ny);
+  }
+  // The sub-window; cut with every flag "missing", it counts the places kept.
+  std::vector<std::uint8_t> none(places, 0);
+  order.kept = cut_sub_window(span_of(src, p.npts), std::span<std::uint8_t>(none), p.window.col1, p.nx, p.window.row1, p.ny,
+                              p.sub.col1, p.sub.col2, p.sub.row1, p.sub.row2);
+  std::fill(none.begin(), none.end(), 0);
+  (void)cut_sub_window(span_of(order.value_source, p.npts), std::span<std::uint8_t>(none), p.window.col1, p.nx,
+                       p.window.row1, p.ny, p.sub.col1, p.sub.col2, p.sub.row1, p.sub.row2);
+  return order;
+}
+
 template bool reorient<float>(char, std::span<float>, std::span<std::uint8_t>, int, int);
 template bool reorient<std::int32_t>(char, std::span<std::int32_t>, std::span<std::uint8_t>, int, int);
 template std::int64_t cut_sub_window<float>(std::span<float>, std::span<std::uint8_t>, int, int, int, int, int, int,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "stages.hpp"
+
 namespace ingest {
 
 struct GridSpecEntry {
@@ -41,5 +43,12 @@ bool reorient(char code, std::span<T> data, std::span<std::uint8_t> present, int
 template <typename T>
 std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, int first_col, int nx, int first_row,
                             int ny, int i1, int i2, int j1, int j2);
+
+// The one order in which a field's points are stored: the listed-grid turns
+// over the decoded grid, the reorientation codes over the window, then the
+// sub-window; built on point numbers once and applied alike to values,
+// presence flags and positions. `places`: the length of the maps (at least
+// every point the steps reach).
+StorageOrder storage_order(const DecodedGrid& decoded, const GridPlacement& placement, std::size_t places);
 
 }  // namespace ingest

@@ -43,17 +43,17 @@ void ModelRunDriver::finish_file(bool at_record_cap) {
   }
 }
 
-void ModelRunDriver::add_masks_and_geometry() {
-  const std::size_t n = static_cast<std::size_t>(nps_);
+void ModelRunDriver::add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order) {
+  const GridPlacement& p = placement_;
+  const std::size_t n = static_cast<std::size_t>(p.nps);
   std::vector<float> mask(n);
   const auto& present = field_.kbms();
   for (int which = 0; which < 2; ++which) {
     for (std::size_t i = 0; i < n; ++i) mask[i] = (present[i] != 0) == (which == 0) ? 1.0f : 0.0f;
-    last_next_record_ = ADDGRD(keeper_.file(), keeper_.inventory(), mask, nxs_, nys_, 1.0f, make_name4(which == 0 ? "MSG0" : "MSG1"),
-                               make_name4("0000"), 0, keeper_.date(), profile_.inventory_slots, io_)
-                            .next;
+    (void)ADDGRD(keeper_.file(), keeper_.inventory(), mask, p.nxs, p.nys, 1.0f, make_name4(which == 0 ? "MSG0" : "MSG1"),
+                 make_name4("0000"), 0, keeper_.date(), profile_.inventory_slots, io_);
   }
-  add_geometry_grids();
+  add_geometry_grids(decoded, order);
 }
 
 }  // namespace ingest
