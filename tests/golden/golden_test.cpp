@@ -143,9 +143,12 @@ void expect_golden(const std::string& name, const std::string& what, const Trans
     if (!golden.contains(entry)) ADD_FAILURE() << entry << ": not in the golden digests";
 }
 
-// The realistic set run twice by TEMBRIAL32 (or VESKORALINE32).
-void realistic_case(Program program, const std::string& name, const std::string& what) {
+// The realistic set run twice by TEMBRIAL32 (or VESKORALINE32), with the
+// grid table given (the example's when empty).
+void realistic_case(Program program, const std::string& name, const std::string& what,
+                    const std::vector<std::string>& grid_table = {}) {
   Installation inst(program);
+  if (!grid_table.empty()) inst.table("GRID.DAT", grid_table);
   const realistic::MadeSet made = realistic::make_inputs(inst.eccodes());
   for (const auto& [file, bytes] : made.inputs) inst.add_input(file, bytes);
   Transcript t(inst.path());
@@ -158,6 +161,15 @@ void realistic_case(Program program, const std::string& name, const std::string&
 
 TEST(GoldenCheck, RealisticSetModelRun) {
   realistic_case(Program::model_run, "realistic_model_run", "TEMBRIAL32 run twice over the realistic set");
+}
+
+// Every reorientation code on the realistic grids: quarter turns of grids
+// that are not square are refused, the others turn values, flags and
+// positions together; the pole-row fills move values only.
+TEST(GoldenCheck, RealisticSetReoriented) {
+  realistic_case(Program::model_run, "realistic_reoriented", "TEMBRIAL32 run twice over the realistic set, codes in GRID.DAT",
+                 {"002 A  >N", "003 B    ", "004 C  ^ ", "211 D  X ", "212 E    ", "215 F    ", "221 G    ", "104 H    ",
+                  "255 Z  ^S"});
 }
 
 TEST(GoldenCheck, RealisticSetMos) {
