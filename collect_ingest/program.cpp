@@ -140,20 +140,9 @@ void CollectProgram::end_run(int status) {
 
 int run_collect_program(int argc, char** argv) {
   ConsoleSink console(stdout, false);
-  std::optional<CollectProgram> program;
-  const RunEndHooks hooks{[&] {
-                            if (program) program->finish_open_file();
-                          },
-                          [&](std::string_view line) {
-                            if (program) program->log_line(line);
-                          }};
-  return run_until_stop(
-      console, false,
-      [&] {
-        program.emplace(std::vector<std::string>(argv, argv + argc), console, process_clock());
-        program->run();
-      },
-      hooks);
+  return run_program_until_stop<CollectProgram>(console, false, [&](std::optional<CollectProgram>& program) {
+    program.emplace(std::vector<std::string>(argv, argv + argc), console, process_clock());
+  });
 }
 
 }  // namespace ingest

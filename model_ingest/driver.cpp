@@ -41,20 +41,8 @@ void ModelRunDriver::end_run(int status) {
 
 int run_ingest_program(const IngestProfile& profile) {
   ConsoleSink console(stdout, ::isatty(STDOUT_FILENO) != 0);
-  std::optional<ModelRunDriver> driver;
-  const RunEndHooks hooks{[&] {
-                            if (driver) driver->finish_open_file();
-                          },
-                          [&](std::string_view line) {
-                            if (driver) driver->log_line(line);
-                          }};
-  return run_until_stop(
-      console, true,
-      [&] {
-        driver.emplace(profile, console, process_clock());
-        driver->run();
-      },
-      hooks);
+  return run_program_until_stop<ModelRunDriver>(
+      console, true, [&](std::optional<ModelRunDriver>& driver) { driver.emplace(profile, console, process_clock()); });
 }
 
 }  // namespace ingest
