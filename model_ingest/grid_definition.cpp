@@ -6,75 +6,22 @@
 #include "driver.hpp"
 #include "navigation/pole_corners.hpp"
 #include "platform/io_status.hpp"
-#include "tables/fixed_fields.hpp"
 
 namespace ingest {
 
-namespace {
-
-std::int16_t column_int(const std::string& rec, size_t first, size_t last, bool& ok) {
-  long long v = 0;
-  if (!read_fixed_int(column_field(rec, first, last), v)) ok = false;
-  return static_cast<std::int16_t>(v);
-}
-
-}  // namespace
-
 void ModelRunDriver::load_grid_table(bool with_description) {
-  const std::string file = with_description ? "GRIB\\GRID.DAT" : "GRIB\\GRIBSPEC.DAT";
-  const std::string error = with_description ? " ****ERROR IN  GRID.DAT  - NEEDED TO EXECUTE"
-                                             : " ****ERROR IN  GRIBSPEC.DAT  - NEEDED TO EXECUTE";
+  const GridTableKind kind = with_description ? GridTableKind::grid : GridTableKind::spec;
   if (!with_description) con_.write(FreeLine("OPENING GRIBSPEC.DAT"));
-  TextReader in;
-  int status = in.open(file);
-  int count = 0;
-  int read_status = ios::kOk;
-  std::string rec;
-  while (status == ios::kOk && count < GridSpecTable::kSlots && (read_status = in.read(rec)) == ios::kOk) {
-    GridSpecEntry& e = grid_table_.slots[static_cast<size_t>(count)];
-    bool ok = true;
-    long long grid = 0;
-    ok = read_fixed_int(column_field(rec, 1, 3), grid);
-    e.grid = static_cast<std::int32_t>(grid);
-    if (with_description) {
-      e.letter = column_field(rec, 5, 5)[0];
-      e.code1 = column_field(rec, 8, 8)[0];
-      e.code2 = column_field(rec, 9, 9)[0];
-    } else {
-      e.col1 = column_int(rec, 4, 6, ok);
-      e.col2 = column_int(rec, 7, 9, ok);
-      e.row1 = column_int(rec, 10, 12, ok);
-      e.row2 = column_int(rec, 13, 15, ok);
-      e.letter = column_field(rec, 17, 17)[0];
-      e.scol1 = column_int(rec, 19, 21, ok);
-      e.scol2 = column_int(rec, 22, 24, ok);
-      e.srow1 = column_int(rec, 25, 27, ok);
-      e.srow2 = column_int(rec, 28, 30, ok);
-      e.code1 = column_field(rec, 33, 33)[0];
-      e.code2 = column_field(rec, 34, 34)[0];
-    }
-    if (!ok) throw FatalIoError{97, file, "input conversion error"};
-    // Codes the program does not know are reported here and act as blanks.
-    for (char* code : {&e.code1, &e.code2}) {
-      if (!known_reorientation_code(*code)) {
-        both(FreeLine(" ****UNKNOWN REORIENTATION CODE ").text(std::string(1, *code)).text(" IN ").text(file).text(
-            " - IGNORED"));
-        *code = ' ';
-      }
-    }
-    ++count;
-  }
-  if (count >= GridSpecTable::kSlots)
-    con_.write(FreeLine(" *** GRID SPECIFICATION LIMIT.  EXTRA ").text("VALUES IGNORED.  LIMIT=").i32(GridSpecTable::kSlots));
-  // An empty table reports the status of its first read: the end of the file.
-  if (status == ios::kOk && count == 0) status = read_status;
-  if (status != ios::kOk || count == 0) {
+  TeeSink both_sinks(con_, log_);
+  const GridTableLoad load = read_grid_table(kind, grid_table_, con_, both_sinks);
+  if (load.status != ios::kOk || load.count == 0) {
+    const std::string error = with_description ? " ****ERROR IN  GRID.DAT  - NEEDED TO EXECUTE"
+                                               : " ****ERROR IN  GRIBSPEC.DAT  - NEEDED TO EXECUTE";
     log_.write(error);
     con_.write(error);
-    if (with_description) con_.write(FreeLine("ERROR = ").i32(status));
+    if (with_description) con_.write(FreeLine("ERROR = ").i32(load.status));
     fatal_stop(std::nullopt);
   }
-  (with_description ? grid_table_.grid_count : grid_table_.spec_count) = count;
   (with_description ? grid_loaded_in_file_ : spec_loaded_in_file_) = true;
 }
 
@@ -96,10 +43,10 @@ bool ModelRunDriver::define_grid(const MatchedField& matched) {
       const GridSpecEntry& e = grid_table_.slots[static_cast<size_t>(i)];
       if (e.grid != f.kpds(3)) continue;
       found = true;
-      p.window.col1 = e.col1;
-      p.window.col2 = e.col2;
-      p.window.row1 = e.row1;
-      p.window.row2 = e.row2;
+      p.window.i1 = e.col1;
+      p.window.i2 = e.col2;
+      p.window.j1 = e.row1;
+      p.window.j2 = e.row2;
       p.nx = e.col2 - e.col1 + 1;
       p.ny = e.row2 - e.row1 + 1;
       p.npts = static_cast<std::int64_t>(p.nx) * p.ny;
@@ -114,18 +61,18 @@ bool ModelRunDriver::define_grid(const MatchedField& matched) {
       }
       p.grid_key = key;
       if (e.scol1 == 0) {
-        p.sub.col1 = e.col1;
-        p.sub.col2 = e.col2;
-        p.sub.row1 = e.row1;
-        p.sub.row2 = e.row2;
+        p.sub.i1 = e.col1;
+        p.sub.i2 = e.col2;
+        p.sub.j1 = e.row1;
+        p.sub.j2 = e.row2;
       } else {
-        p.sub.col1 = e.scol1;
-        p.sub.col2 = e.scol2;
-        p.sub.row1 = e.srow1;
-        p.sub.row2 = e.srow2;
+        p.sub.i1 = e.scol1;
+        p.sub.i2 = e.scol2;
+        p.sub.j1 = e.srow1;
+        p.sub.j2 = e.srow2;
       }
-      p.nxs = p.sub.col2 - p.sub.col1 + 1;
-      p.nys = p.sub.row2 - p.sub.row1 + 1;
+      p.nxs = p.sub.i2 - p.sub.i1 + 1;
+      p.nys = p.sub.j2 - p.sub.j1 + 1;
       p.nps = static_cast<std::int64_t>(p.nxs) * p.nys;
     }
     if (found && !keep_sub)
@@ -168,10 +115,10 @@ bool ModelRunDriver::define_grid(const MatchedField& matched) {
   }
   p.nx = f.kgds(2);
   p.ny = f.kgds(3);
-  p.window.col1 = p.sub.col1 = 1;
-  p.window.col2 = p.sub.col2 = static_cast<std::int16_t>(p.nx);
-  p.window.row1 = p.sub.row1 = 1;
-  p.window.row2 = p.sub.row2 = static_cast<std::int16_t>(p.ny);
+  p.window.i1 = p.sub.i1 = 1;
+  p.window.i2 = p.sub.i2 = static_cast<std::int16_t>(p.nx);
+  p.window.j1 = p.sub.j1 = 1;
+  p.window.j2 = p.sub.j2 = static_cast<std::int16_t>(p.ny);
   p.nxs = p.nx;
   p.nys = p.ny;
   p.npts = p.nps = static_cast<std::int64_t>(p.nxs) * p.nys;

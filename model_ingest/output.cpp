@@ -48,7 +48,7 @@ void ModelRunDriver::store_field(const DecodedGrid& decoded, const MatchedField&
   // the file is chosen so that its header and geometry describe the rows stored.
   if (profile_.row_cut_115 && field_.kpds(2) == 115 && p.nys == 303) {
     p.nys = 302;
-    p.sub.row2 = static_cast<std::int16_t>(p.sub.row1 + 301);
+    p.sub.j2 = static_cast<std::int16_t>(p.sub.j1 + 301);
     p.nps = static_cast<std::int64_t>(p.nxs) * p.nys;
   }
   std::string label;
@@ -82,10 +82,10 @@ void ModelRunDriver::open_output_file(const MatchedField& matched, const std::st
   GridFileHeader header;
   header.tag = make_name4(p.file_tag);
   header.grw = grid_geometry(p.nps, form).grw;
-  header.first_column = p.sub.col1;
-  header.last_column = p.sub.col2;
-  header.first_row = p.sub.row1;
-  header.last_row = p.sub.row2;
+  header.first_column = static_cast<std::int16_t>(p.sub.i1);
+  header.last_column = static_cast<std::int16_t>(p.sub.i2);
+  header.first_row = static_cast<std::int16_t>(p.sub.j1);
+  header.last_row = static_cast<std::int16_t>(p.sub.j2);
   header.year = static_cast<std::int16_t>(matched.date.year);
   header.month = static_cast<std::int16_t>(matched.date.month);
   header.day = static_cast<std::int16_t>(matched.date.day);
@@ -179,9 +179,8 @@ void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const Storag
     const std::int32_t k = order.source[i];
     origin[i] = flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k;
   }
-  const SubWindow window{p.sub.col1, p.sub.col2, p.sub.row1, p.sub.row2};
   std::span<float> work(field_.data().data(), field_.capacity());
-  (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, window, static_cast<std::int32_t>(p.npts), origin,
+  (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, p.sub, static_cast<std::int32_t>(p.npts), origin,
                GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), profile_.inventory_slots,
                               &field_.kgds_array()},
                io_, geometry_form());

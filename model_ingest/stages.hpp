@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/mkltln.hpp"
 #include "gridfile/layout.hpp"
 #include "naming/field_naming.hpp"
 
@@ -47,21 +48,16 @@ struct StorageOrder {
   bool refused = false;   // a quarter turn of a grid that is not square
 };
 
-// Columns and rows of a window, 1-based and inclusive.
-struct GridWindow {
-  std::int16_t col1 = 0, col2 = 0, row1 = 0, row2 = 0;
-};
-
 // Where a field goes in its file: the window of the grid taken, the
 // sub-window stored, the reorientation codes, the file tag and the
 // projection values of the geometry grids. A field on the grid of the field
 // before it keeps that field's sub-window; a field without a grid
 // description keeps its projection values.
 struct GridPlacement {
-  GridWindow window;
+  SubWindow window;  // columns i1..i2, rows j1..j2 of the grid, 1-based
   std::int32_t nx = 0, ny = 0;  // the window
   std::int64_t npts = 0;
-  GridWindow sub;
+  SubWindow sub;     // of the grid, 1-based
   std::int32_t nxs = 0, nys = 0;  // the sub-window
   std::int64_t nps = 0;
   char code1 = ' ', code2 = ' ', letter = ' ';

@@ -55,10 +55,10 @@ TEST(ReorientTest, QuarterTurnOfANonSquareGridIsRefused) {
 
 TEST(SubWindowTest, KeepsRowsOfTheSubWindowAndCountsMissing) {
   Field x = ramp(93 * 65);
-  EXPECT_EQ(cut_sub_window(std::span<float>(x.v), std::span<std::uint8_t>(x.f), 1, 93, 1, 65, 1, 93, 1, 65), 0);
+  EXPECT_EQ(cut_sub_window(std::span<float>(x.v), std::span<std::uint8_t>(x.f), SubWindow{1, 93, 1, 65}, SubWindow{1, 93, 1, 65}), 0);
   x.f[11] = 0;  // column 12 of row 1: kept
   x.f[5] = 0;   // column 6: cut
-  std::int64_t missing = cut_sub_window(std::span<float>(x.v), std::span<std::uint8_t>(x.f), 1, 93, 1, 65, 11, 20, 1, 65);
+  std::int64_t missing = cut_sub_window(std::span<float>(x.v), std::span<std::uint8_t>(x.f), SubWindow{1, 93, 1, 65}, SubWindow{11, 20, 1, 65});
   EXPECT_EQ(missing, 1);
   EXPECT_EQ(x.v[0], 11.0f);
   EXPECT_EQ(x.v[9], 20.0f);
