@@ -12,8 +12,26 @@
 namespace ingest {
 
 namespace {
+
 constexpr int kRefusedGridArea = -1;  // a field refused for its size before decoding
+
 }  // namespace
+
+template <typename Decode>
+auto ModelRunDriver::decoded_with_lines(Decode decode) {
+  // The decoder writes into lines of its own, kept in order and written
+  // when the field's turn comes (here at once; also when the decoder stops
+  // the run).
+  DeferredLines lines;
+  try {
+    auto result = decode(lines.io());
+    lines.replay(io_);
+    return result;
+  } catch (...) {
+    lines.replay(io_);
+    throw;
+  }
+}
 
 void ModelRunDriver::handle_message(std::size_t p, std::size_t n, int edition) {
   // The decoders get exactly the message found at p.
@@ -141,14 +159,14 @@ int ModelRunDriver::decode_edition1(std::span<const std::uint8_t> message, Decod
     refuse_grid_area();
     return kRefusedGridArea;
   }
-  const int kret = kret_value(w3fi63(message, field_, io_));
+  const int kret = decoded_with_lines([&](Io io) { return kret_value(w3fi63(message, field_, io)); });
   decoded.decoder_rows_reversed = kret == 0 && field_.rows_reversed;
   return kret;
 }
 
 int ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
-  const Cnv21Result r = CNV21(message, field_, onefld_, cnv21_position_, false,
-                              profile_.cnv21_form, io_);
+  const Cnv21Result r = decoded_with_lines(
+      [&](Io io) { return CNV21(message, field_, onefld_, cnv21_position_, false, profile_.cnv21_form, io); });
   decoded.decoder_rows_reversed = r.iret != kCnv21NoField && field_.rows_reversed;
   // Fields passed over for their size get the grid-area refusal, as a GRIB1
   // field does.

@@ -71,6 +71,9 @@ class ModelRunDriver {
   int decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded);
   int convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded);
   void report_decoder_error(int kret);
+  // Runs a decoder on lines of its own, written after it in their order.
+  template <typename Decode>
+  auto decoded_with_lines(Decode decode);
   // The grid checks; the listed-grid turns the profile asks for.
   std::optional<DecodedGrid> check_field(DecodedGrid decoded);
   // Matching: date, level, parameter and model names.
