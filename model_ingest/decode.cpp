@@ -33,9 +33,14 @@ auto ModelRunDriver::decoded_with_lines(Decode decode) {
   }
 }
 
-void ModelRunDriver::handle_message(std::size_t p, std::size_t n, int edition) {
-  // The decoders get exactly the message found at p.
-  const std::span<const std::uint8_t> message(buffer_.data() + p - 1, n);
+void ModelRunDriver::handle_message(const GatheredMessage& gathered) {
+  // The decoders get exactly the message gathered, on a field cleared of
+  // the words of the one before.
+  const std::span<const std::uint8_t> message = gathered.bytes;
+  const int edition = gathered.edition;
+  field_.kpds_array().fill(0);
+  field_.kgds_array().fill(0);
+  field_.kptr_array().fill(0);
   do {
     DecodedGrid decoded;
     if (edition == 2) {

@@ -23,6 +23,7 @@
 #include "gridspec_table.hpp"
 #include "console/messages.hpp"
 #include "console/sinks.hpp"
+#include "gather.hpp"
 #include "profile.hpp"
 #include "stages.hpp"
 #include "tables/level_names.hpp"
@@ -60,13 +61,9 @@ class ModelRunDriver {
   // Input stage: the file loop and the message scan of one file.
   [[noreturn]] void input_stage();
   void process_file(const std::string& name);
-  void scan_file();
-  int read_record(std::int64_t record, std::size_t chunk);
-  void restore_window();
-  // A gathered message: buffer bytes p to p+n-1 (1-based), edition e. Each
-  // of its fields goes through the stages: decoding, checks, matching,
-  // placing and storing.
-  void handle_message(std::size_t p, std::size_t n, int edition);
+  // A gathered message: each of its fields goes through the stages:
+  // decoding, checks, matching, placing and storing.
+  void handle_message(const GatheredMessage& message);
   // Decoding: the DecodedField in field_, how its values lie as the result.
   int decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded);
   int convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded);
@@ -144,19 +141,10 @@ class ModelRunDriver {
   Kgds saved_kgds_{};
   std::string saved_tag_ = "    ";
 
-  // Message gathering: the buffer (bytes 1-200 are the search window, viewed
-  // as 100-byte chunks), the two window copies and the per-file scan state.
-  static constexpr std::size_t kRecord = 100;
-  std::vector<std::uint8_t> buffer_;
-  std::array<std::uint8_t, kRecord> window1_{};
-  std::array<std::uint8_t, kRecord> window2_{};
-  DirectFile input_;
-  std::string input_name_;       // the name from the input list, 80 characters
-  std::int64_t window_record_ = 1;  // r: the record in the first half of the window
-  std::size_t scan_pos_ = 0;        // p: 0 before the first byte
-  bool end_of_data_ = false;
-  std::int32_t messages_in_file_ = 0;
-  std::int64_t last_chunk_ = 1;     // k of the message gathered last
+  // Message gathering over the input file in use, and its name from the
+  // input list (80 characters).
+  MessageGatherer gatherer_;
+  std::string input_name_;
 };
 
 // The whole program: console set-up, the driver, and the exit status of each
