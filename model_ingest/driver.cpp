@@ -22,7 +22,6 @@ void ModelRunDriver::run() {
   take_output_directory();
   load_parameter_table();
   load_model_table();
-  current_output_name_.clear();
   messages_in_run_ = 0;
   input_stage();
 }

@@ -122,7 +122,6 @@ class ModelRunDriver {
   ModelTable models_;
   std::int32_t error_total_ = 0;
   std::int32_t messages_in_run_ = 0;
-  std::string current_output_name_;
   DecodedField field_;
   bool onefld_ = false;          // the GRIB2 message in the buffer has further fields
   std::int32_t cnv21_position_ = 0;  // the field of that message returned last
