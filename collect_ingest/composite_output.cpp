@@ -29,9 +29,7 @@ std::string CollectProgram::output_name() const {
 }
 
 std::string CollectProgram::lettered_output_name(int retry) const {
-  FieldDate d;
-  d.year = year_, d.year2 = year2_, d.month = month_, d.day = day_, d.hour = hour_;
-  std::string name = file_date_text(d) + "." + model_code_ + "-";
+  std::string name = file_date_text(matched_.date) + "." + matched_.model_code + "-";
   const std::string letters(trim_right(sector_letters_));
   if (field_.kens(1) == 1) {
     name += ens_label_;
@@ -80,18 +78,18 @@ void CollectProgram::open_output_file() {
   expected.last_column = static_cast<std::int16_t>(composite_->nxc());
   expected.first_row = 1;
   expected.last_row = static_cast<std::int16_t>(composite_->nyc());
-  expected.year = static_cast<std::int16_t>(year_);
-  expected.month = static_cast<std::int16_t>(month_);
-  expected.day = static_cast<std::int16_t>(day_);
-  expected.hour = static_cast<std::int16_t>(hour_);
+  expected.year = static_cast<std::int16_t>(matched_.date.year);
+  expected.month = static_cast<std::int16_t>(matched_.date.month);
+  expected.day = static_cast<std::int16_t>(matched_.date.day);
+  expected.hour = static_cast<std::int16_t>(matched_.date.hour);
   expected.kgds = composite_kgds_;
   const KeeperOpen opened = keeper_.open([this](int letter) { return lettered_output_name(letter); },
                                          output_dir_.text, expected, geometry_);
   if (opened == KeeperOpen::no_unique_name) fatal_stop();
-  ref_year_ = year_;
-  ref_month_ = month_;
-  ref_day_ = day_;
-  ref_hour_ = hour_;
+  ref_year_ = matched_.date.year;
+  ref_month_ = matched_.date.month;
+  ref_day_ = matched_.date.day;
+  ref_hour_ = matched_.date.hour;
   name_in_force_ = keeper_.name();
   open_tag_ = file_tag_;
 }
@@ -102,9 +100,9 @@ bool CollectProgram::check_and_place(const OctantPlacement& octant) {
     ++error_total_;
     end_run();
   }
-  const Name4 pname = make_name4(param_name_);
-  const Name4 lname = make_name4(level_name_);
-  if (keeper_.inventory().find(pname, lname, static_cast<std::int16_t>(fhour_), keeper_.file().nrec - 1) != 0) {
+  const Name4 pname = make_name4(matched_.param_name);
+  const Name4 lname = make_name4(matched_.level_name);
+  if (keeper_.inventory().find(pname, lname, static_cast<std::int16_t>(matched_.date.fhour), keeper_.file().nrec - 1) != 0) {
     both("     FIELD ALREADY PRESENT - NOT PROCESSED");
     return false;
   }
@@ -130,8 +128,8 @@ void CollectProgram::write_composite() {
     }
   }
   const OctantComposite& c = *composite_;
-  (void)ADDGR3(keeper_.file(), keeper_.inventory(), composite_->segments(), c.nxc(), c.nyc(), scale_factor(scale_exponent_),
-               make_name4(param_name_), make_name4(level_name_), fhour_, keeper_.date(), kSlotLimit, io_);
+  (void)ADDGR3(keeper_.file(), keeper_.inventory(), composite_->segments(), c.nxc(), c.nyc(), scale_factor(matched_.scale_exponent),
+               make_name4(matched_.param_name), make_name4(matched_.level_name), matched_.date.fhour, keeper_.date(), kSlotLimit, io_);
   if (keeper_.file().nrec == 3) {
     describe_composite();
     keeper_.file().header.kgds = composite_kgds_;

@@ -276,28 +276,22 @@ bool CollectProgram::match_octant() {
   keep_octant_grid_words(kept_words_, letter, std::span<const std::int32_t, 100>(f.kgds_array()));
 
   // Date.
-  const FieldDate date = field_date(f);
-  year2_ = date.year2;
-  year_ = date.year;
-  month_ = date.month;
-  day_ = date.day;
-  hour_ = date.hour;
-  fhour_ = date.fhour;
+  matched_.date = field_date(f);
   // A date that no file name can hold is refused before it becomes the run's.
-  if (!date.nameable()) {
-    both(FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(month_).i32(day_).i32(hour_));
+  if (!matched_.date.nameable()) {
+    both(FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(matched_.date.month).i32(matched_.date.day).i32(matched_.date.hour));
     ++error_total_;
     return false;
   }
   if (ref_year_ == -9999) {
-    ref_year_ = year_;
-    ref_month_ = month_;
-    ref_day_ = day_;
-    ref_hour_ = hour_;
+    ref_year_ = matched_.date.year;
+    ref_month_ = matched_.date.month;
+    ref_day_ = matched_.date.day;
+    ref_hour_ = matched_.date.hour;
   }
-  if (hour_ != ref_hour_ || day_ != ref_day_ || year_ != ref_year_ || month_ != ref_month_) {
-    log_.write("     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=" + fmt_int(year_, 4) + fmt_int(month_, 4) +
-               fmt_int(day_, 4) + fmt_int(hour_, 4));
+  if (matched_.date.hour != ref_hour_ || matched_.date.day != ref_day_ || matched_.date.year != ref_year_ || matched_.date.month != ref_month_) {
+    log_.write("     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=" + fmt_int(matched_.date.year, 4) + fmt_int(matched_.date.month, 4) +
+               fmt_int(matched_.date.day, 4) + fmt_int(matched_.date.hour, 4));
     ++error_total_;
     return false;
   }
@@ -305,32 +299,32 @@ bool CollectProgram::match_octant() {
   // Level.
   // A level table that cannot be read is named on the console and in the log.
   TeeSink both_sinks(con_, log_);
-  level_name_ = levels_.grblvl(f.kpds(6), f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
-  if (level_name_ == "????") {
+  matched_.level_name = levels_.grblvl(f.kpds(6), f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
+  if (matched_.level_name == "????") {
     ++error_total_;
     level_table_unreadable();
   }
-  if (level_name_ == "####") {
+  if (matched_.level_name == "####") {
     con_.write(FreeLine("     UNKNOWN GRID LEVEL ").i32(f.kpds(6)));
     log_.write(FreeLine("     *ERROR* UNKNOWN GRID LEVEL ").i32(f.kpds(6)));
     ++error_total_;
   }
-  both("     YR/MO/DY/HR/FHR/LVL=" + fmt_int(year_, 4) + "/" + fmt_int(month_, 4) + "/" + fmt_int(day_, 4) + "/" +
-       fmt_int(hour_, 4) + "/" + fmt_int(fhour_, 4) + "/" + level_name_ + " - PARAM=" + fmt_int(f.kpds(5), 4));
+  both("     YR/MO/DY/HR/FHR/LVL=" + fmt_int(matched_.date.year, 4) + "/" + fmt_int(matched_.date.month, 4) + "/" + fmt_int(matched_.date.day, 4) + "/" +
+       fmt_int(matched_.date.hour, 4) + "/" + fmt_int(matched_.date.fhour, 4) + "/" + matched_.level_name + " - PARAM=" + fmt_int(f.kpds(5), 4));
 
   // Parameter.
-  param_name_ = "####";
+  matched_.param_name = "####";
   const ParameterTableEntry* entry = parameters_.find(f.kpds(5));
   if (entry == nullptr) {
     ++error_total_;
     log_.write(FreeLine("     *ERROR* UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
     return false;
   }
-  param_name_ = pad_right(entry->name, 4);
-  scale_exponent_ = entry->scale_exponent;
-  if (entry->level_override != "    ") level_name_ = pad_right(entry->level_override, 4);
-  both("     INFILE=" + file_name20_ + "=> " + param_name_ + " " + level_name_ + fmt_int(year_, 5) + fmt_int(month_, 5) +
-       fmt_int(day_, 5) + fmt_int(hour_, 5) + fmt_int(fhour_, 4));
+  matched_.param_name = pad_right(entry->name, 4);
+  matched_.scale_exponent = entry->scale_exponent;
+  if (entry->level_override != "    ") matched_.level_name = pad_right(entry->level_override, 4);
+  both("     INFILE=" + file_name20_ + "=> " + matched_.param_name + " " + matched_.level_name + fmt_int(matched_.date.year, 5) + fmt_int(matched_.date.month, 5) +
+       fmt_int(matched_.date.day, 5) + fmt_int(matched_.date.hour, 5) + fmt_int(matched_.date.fhour, 4));
 
   // Model.
   const ModelTableEntry* model = models_.find_any(f.kpds(2));
@@ -339,8 +333,8 @@ bool CollectProgram::match_octant() {
     log_.write(FreeLine("     *ERROR* UNKNOWN MODEL TYPE #").i32(f.kpds(2)));
     return false;
   }
-  model_code_ = pad_right(model->code, 3);
-  file_tag_ = model_code_ + selection_.tag_character();
+  matched_.model_code = pad_right(model->code, 3);
+  file_tag_ = matched_.model_code + selection_.tag_character();
   return true;
 }
 

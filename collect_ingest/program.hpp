@@ -22,6 +22,7 @@
 #include "gridfile/inventory.hpp"
 #include "gridfile/keeper.hpp"
 #include "gridfile/store.hpp"
+#include "naming/field_naming.hpp"
 #include "console/sinks.hpp"
 #include "inventory_record.hpp"
 #include "octant_selection.hpp"
@@ -183,12 +184,8 @@ class CollectProgram {
 
   // The current field, replaced octant by octant.
   std::string file_name20_;            // first 20 characters of the input file name
-  std::string level_name_ = "    ";
-  std::string param_name_ = "####";
-  int scale_exponent_ = 0;
-  std::string model_code_ = "   ";
+  MatchedField matched_;
   std::string file_tag_ = "    ";
-  int year_ = 0, year2_ = 0, month_ = 0, day_ = 0, hour_ = 0, fhour_ = 0;
   std::string ens_label_;
 
   // Output state.

@@ -28,16 +28,6 @@ struct DecodedGrid {
   std::int64_t npts = 0;
 };
 
-// A field as the tables name it.
-struct MatchedField {
-  FieldDate date;
-  int level_type = 0;
-  std::string level_name;
-  std::string param_name;
-  int scale_exponent = 0;
-  std::string model_code;
-};
-
 // Where each stored point of a field comes from. `source` serves the
 // presence flags and the geometry positions, `value_source` the values (the
 // same places, with the pole rows that codes N and S fill from one point).

@@ -22,6 +22,16 @@ struct FieldDate {
 };
 FieldDate field_date(const DecodedField& f);
 
+// A field as the tables name it: the matching stage's result.
+struct MatchedField {
+  FieldDate date;
+  int level_type = 0;
+  std::string level_name = "    ";
+  std::string param_name = "####";
+  int scale_exponent = 0;
+  std::string model_code = "   ";
+};
+
 // Level types whose KPDS(7) holds a layer: its top and bottom in octets 11 and 12.
 bool is_layer_type(int level_type);
 // Octets 11 and 12 of the level as the level table reads them: split for a
