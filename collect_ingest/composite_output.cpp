@@ -86,10 +86,7 @@ void CollectProgram::open_output_file() {
   const KeeperOpen opened = keeper_.open([this](int letter) { return lettered_output_name(letter); },
                                          output_dir_.text, expected, geometry_);
   if (opened == KeeperOpen::no_unique_name) fatal_stop();
-  ref_year_ = matched_.date.year;
-  ref_month_ = matched_.date.month;
-  ref_day_ = matched_.date.day;
-  ref_hour_ = matched_.date.hour;
+  run_date_ = matched_.date;
   name_in_force_ = keeper_.name();
   open_tag_ = file_tag_;
 }

@@ -283,13 +283,9 @@ bool CollectProgram::match_octant() {
     ++error_total_;
     return false;
   }
-  if (ref_year_ == -9999) {
-    ref_year_ = matched_.date.year;
-    ref_month_ = matched_.date.month;
-    ref_day_ = matched_.date.day;
-    ref_hour_ = matched_.date.hour;
-  }
-  if (matched_.date.hour != ref_hour_ || matched_.date.day != ref_day_ || matched_.date.year != ref_year_ || matched_.date.month != ref_month_) {
+  if (!run_date_) run_date_ = matched_.date;
+  const FieldDate& d = matched_.date;
+  if (d.hour != run_date_->hour || d.day != run_date_->day || d.year != run_date_->year || d.month != run_date_->month) {
     log_.write("     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=" + fmt_int(matched_.date.year, 4) + fmt_int(matched_.date.month, 4) +
                fmt_int(matched_.date.day, 4) + fmt_int(matched_.date.hour, 4));
     ++error_total_;

@@ -177,7 +177,7 @@ class CollectProgram {
   KeptGridWords kept_words_{};
   std::int32_t messages_found_ = 0;
   std::int32_t label_counter_ = 0;
-  int ref_year_ = -9999, ref_month_ = 0, ref_day_ = 0, ref_hour_ = 0;
+  std::optional<FieldDate> run_date_;  // the run's date: the first field's, then that of the file opened
   EnsembleLabeler labeler_{false};
   bool name_built_ = false;            // the group's output name is made
   int placed_ = 0;                     // octants placed in the current group
