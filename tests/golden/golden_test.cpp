@@ -176,6 +176,31 @@ TEST(GoldenCheck, RealisticSetMos) {
   realistic_case(Program::mos, "realistic_mos", "VESKORALINE32 run twice over the realistic set");
 }
 
+// Fields without a grid description on NCEP's predefined grids 21 and 23
+// (tests/fixtures/grib1), two in one file: the decoder gives them no grid
+// description, so they are refused whatever windows GRIBSPEC.DAT holds.
+void gribspec_case(Program program, const std::string& name, const std::string& what) {
+  Installation inst(program);
+  std::string grid21 = read_file(fixture("grib1/grid21.grib"));
+  std::string height = grid21;
+  put_be(height, 16, 7, 1);  // PDS octet 9: parameter 7, geopotential height
+  inst.add_input("grid21.grb", grid21 + height);
+  inst.add_input("grid23.grb", read_file(fixture("grib1/grid23.grib")));
+  inst.table("GRIBSPEC.DAT", {" 21  1 37  1 37 P   5 30  3 20  >N", " 23  3 35  2 36 Q   1 36  1 36  ^S"});
+  Transcript t(inst.path());
+  const std::string exe = program == Program::mos ? "mos_ingest/VESKORALINE32" : "model_ingest/TEMBRIAL32";
+  t.run(exe, inst.path(), inst.path() / "drive");
+  expect_golden(name, what, t);
+}
+
+TEST(GoldenCheck, NoGridDescriptionModelRun) {
+  gribspec_case(Program::model_run, "gribspec_model_run", "TEMBRIAL32 over fields without a grid description");
+}
+
+TEST(GoldenCheck, NoGridDescriptionMos) {
+  gribspec_case(Program::mos, "gribspec_mos", "VESKORALINE32 over fields without a grid description");
+}
+
 // The example installation and sample as the demonstration lays them out:
 // the three programs one after the other, then each once more.
 TEST(GoldenCheck, ExampleSample) {
