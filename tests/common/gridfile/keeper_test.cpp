@@ -62,6 +62,20 @@ TEST(GridFileKeeperTest, AFileThatDoesNotFitIsPassedByTheNextLetterAndLeftAlone)
   EXPECT_EQ(hours[0].entries[0].pname, make_name4("TMPK"));
 }
 
+// A letter found for one name is not carried to another: when a file opened
+// under a letter is left before anything is written to it, the next name's
+// search starts again at "A".
+TEST(GridFileKeeperTest, TheSearchForAnotherNameStartsAtTheFirstLetter) {
+  StoreFixture f;
+  for (const char* name : {"OUT.DAT", "OUTA.DAT", "NEWOUT.DAT"}) std::filesystem::create_directory(f.dir.path() / name);
+  GridFileKeeper keeper(kForm, f.con, f.log, f.io());
+  ASSERT_EQ(keeper.open(lettered, "", test::make_header(2, 2), grid_geometry(4)), KeeperOpen::created);
+  EXPECT_EQ(keeper.name(), "OUTB.DAT");
+  const auto other = [](int letter) { return "NEW" + lettered(letter); };
+  ASSERT_EQ(keeper.open(other, "", test::make_header(2, 2), grid_geometry(4)), KeeperOpen::created);
+  EXPECT_EQ(keeper.name(), "NEWOUTA.DAT");
+}
+
 TEST(GridFileKeeperTest, NoLetterLeftWhenEveryNameIsTaken) {
   StoreFixture f;
   // Folders of every name: nothing FEXIST can use, never overwritten.
