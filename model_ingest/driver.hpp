@@ -1,8 +1,10 @@
 #pragma once
-// The model-run driver: start-up, the input loop over every GRIB file of the
-// input folder, field decoding, matching, output and the run summary. Built
-// with the model-run profile it is TEMBRIAL32, with the MOS profile
-// VESKORALINE32.
+// The model-run driver: start-up, then every GRIB file of the input folder,
+// each field passed through the stages (gathering, decoding, checking,
+// matching, placing, storing; the values between them in stages.hpp), and
+// the run summary. It keeps what lives for the whole run: tables, the file
+// in use, counts. Built with the model-run profile it is TEMBRIAL32, with
+// the MOS profile VESKORALINE32.
 
 #include <array>
 #include <cstdint>
@@ -58,7 +60,7 @@ class ModelRunDriver {
   void take_output_directory();
   void load_parameter_table();
   void load_model_table();
-  // Input stage: the file loop and the message scan of one file.
+  // Input stage: the file loop; the messages of one file, gathered.
   [[noreturn]] void input_stage();
   void process_file(const std::string& name);
   // A gathered message: each of its fields goes through the stages:
