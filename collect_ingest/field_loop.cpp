@@ -135,7 +135,9 @@ bool CollectProgram::handle_octant(const OctantPlacement& octant) {
   const std::int32_t slot = octant.letter - 'I' + 1;
   const InventoryRecord record = read_sorted(igroup_ + slot - 1);
   if (!decode_octant(record, slot)) return false;
-  if (!match_octant()) return false;
+  const std::optional<MatchedField> matched = match_octant();
+  if (!matched) return false;
+  matched_ = *matched;
   if (!name_built_) {
     if (field_.kens(1) == 1) ens_label_ = labeler_.label(field_.kens_array(), record.file_name());
     name_output_file();
@@ -261,8 +263,9 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
   return true;
 }
 
-bool CollectProgram::match_octant() {
+std::optional<MatchedField> CollectProgram::match_octant() {
   DecodedField& f = field_;
+  MatchedField m;
   f.kgds(5) = reduce_longitude(f.kgds(5));
   f.kgds(8) = reduce_longitude(f.kgds(8));
   if (f.kpds(23) == 2) {
@@ -276,62 +279,62 @@ bool CollectProgram::match_octant() {
   keep_octant_grid_words(kept_words_, letter, std::span<const std::int32_t, 100>(f.kgds_array()));
 
   // Date.
-  matched_.date = field_date(f);
+  m.date = field_date(f);
   // A date that no file name can hold is refused before it becomes the run's.
-  if (!matched_.date.nameable()) {
-    both(FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(matched_.date.month).i32(matched_.date.day).i32(matched_.date.hour));
+  if (!m.date.nameable()) {
+    both(FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(m.date.month).i32(m.date.day).i32(m.date.hour));
     ++error_total_;
-    return false;
+    return std::nullopt;
   }
-  if (!run_date_) run_date_ = matched_.date;
-  const FieldDate& d = matched_.date;
+  if (!run_date_) run_date_ = m.date;
+  const FieldDate& d = m.date;
   if (d.hour != run_date_->hour || d.day != run_date_->day || d.year != run_date_->year || d.month != run_date_->month) {
-    log_.write("     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=" + fmt_int(matched_.date.year, 4) + fmt_int(matched_.date.month, 4) +
-               fmt_int(matched_.date.day, 4) + fmt_int(matched_.date.hour, 4));
+    log_.write("     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=" + fmt_int(m.date.year, 4) + fmt_int(m.date.month, 4) +
+               fmt_int(m.date.day, 4) + fmt_int(m.date.hour, 4));
     ++error_total_;
-    return false;
+    return std::nullopt;
   }
 
   // Level.
   // A level table that cannot be read is named on the console and in the log.
   TeeSink both_sinks(con_, log_);
-  matched_.level_name = levels_.grblvl(f.kpds(6), f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
-  if (matched_.level_name == "????") {
+  m.level_name = levels_.grblvl(f.kpds(6), f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
+  if (m.level_name == "????") {
     ++error_total_;
     level_table_unreadable();
   }
-  if (matched_.level_name == "####") {
+  if (m.level_name == "####") {
     con_.write(FreeLine("     UNKNOWN GRID LEVEL ").i32(f.kpds(6)));
     log_.write(FreeLine("     *ERROR* UNKNOWN GRID LEVEL ").i32(f.kpds(6)));
     ++error_total_;
   }
-  both("     YR/MO/DY/HR/FHR/LVL=" + fmt_int(matched_.date.year, 4) + "/" + fmt_int(matched_.date.month, 4) + "/" + fmt_int(matched_.date.day, 4) + "/" +
-       fmt_int(matched_.date.hour, 4) + "/" + fmt_int(matched_.date.fhour, 4) + "/" + matched_.level_name + " - PARAM=" + fmt_int(f.kpds(5), 4));
+  both("     YR/MO/DY/HR/FHR/LVL=" + fmt_int(m.date.year, 4) + "/" + fmt_int(m.date.month, 4) + "/" + fmt_int(m.date.day, 4) + "/" +
+       fmt_int(m.date.hour, 4) + "/" + fmt_int(m.date.fhour, 4) + "/" + m.level_name + " - PARAM=" + fmt_int(f.kpds(5), 4));
 
   // Parameter.
-  matched_.param_name = "####";
+  m.param_name = "####";
   const ParameterTableEntry* entry = parameters_.find(f.kpds(5));
   if (entry == nullptr) {
     ++error_total_;
     log_.write(FreeLine("     *ERROR* UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
-    return false;
+    return std::nullopt;
   }
-  matched_.param_name = pad_right(entry->name, 4);
-  matched_.scale_exponent = entry->scale_exponent;
-  if (entry->level_override != "    ") matched_.level_name = pad_right(entry->level_override, 4);
-  both("     INFILE=" + file_name20_ + "=> " + matched_.param_name + " " + matched_.level_name + fmt_int(matched_.date.year, 5) + fmt_int(matched_.date.month, 5) +
-       fmt_int(matched_.date.day, 5) + fmt_int(matched_.date.hour, 5) + fmt_int(matched_.date.fhour, 4));
+  m.param_name = pad_right(entry->name, 4);
+  m.scale_exponent = entry->scale_exponent;
+  if (entry->level_override != "    ") m.level_name = pad_right(entry->level_override, 4);
+  both("     INFILE=" + file_name20_ + "=> " + m.param_name + " " + m.level_name + fmt_int(m.date.year, 5) + fmt_int(m.date.month, 5) +
+       fmt_int(m.date.day, 5) + fmt_int(m.date.hour, 5) + fmt_int(m.date.fhour, 4));
 
   // Model.
   const ModelTableEntry* model = models_.find_any(f.kpds(2));
   if (model == nullptr) {
     ++error_total_;
     log_.write(FreeLine("     *ERROR* UNKNOWN MODEL TYPE #").i32(f.kpds(2)));
-    return false;
+    return std::nullopt;
   }
-  matched_.model_code = pad_right(model->code, 3);
-  file_tag_ = matched_.model_code + selection_.tag_character();
-  return true;
+  m.model_code = pad_right(model->code, 3);
+  file_tag_ = m.model_code + selection_.tag_character();
+  return m;
 }
 
 void CollectProgram::level_table_unreadable() { end_run(exit_status::kFatalStop); }

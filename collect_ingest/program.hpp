@@ -111,8 +111,8 @@ class CollectProgram {
   // The read-error line and count; false.
   bool read_error();
   // Grid words, date, level, parameter and model of the decoded octant;
-  // false when the field is refused.
-  bool match_octant();
+  // none when the field is refused.
+  std::optional<MatchedField> match_octant();
   [[noreturn]] void level_table_unreadable();
 
   // Composite output (composite_output.cpp).
@@ -184,7 +184,7 @@ class CollectProgram {
 
   // The current field, replaced octant by octant.
   std::string file_name20_;            // first 20 characters of the input file name
-  MatchedField matched_;
+  MatchedField matched_;               // the names of the last octant matched
   std::string file_tag_ = "    ";
   std::string ens_label_;
 
