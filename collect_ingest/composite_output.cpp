@@ -9,7 +9,7 @@
 
 #include "composite_geometry.hpp"
 #include "console/stop.hpp"
-#include "gridfile/fexist.hpp"
+#include "naming/field_naming.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 #include "program.hpp"
@@ -18,35 +18,18 @@ namespace ingest {
 
 namespace {
 
-constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr std::size_t kNameChars = 24;
-constexpr std::size_t kPathField = 50;
-
-float scale_of(int exponent) {
-  float p = 1.0f;
-  for (int i = 0; i < std::abs(exponent); ++i) p *= 10.0f;
-  return exponent >= 0 ? p : 1.0f / p;
-}
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-// The path in its 50-character field: padded, never cut.
-std::string path_field(const std::string& path) { return path.size() < kPathField ? pad_right(path, kPathField) : path; }
 
 }  // namespace
 
 std::string CollectProgram::output_name() const {
-  // The retry letter belongs to the file it was found for: a field whose own
-  // name differs (if only in the day digit the letter replaces) names
-  // another file.
-  const std::string plain = lettered_output_name(0);
-  return retry_ > 0 && plain == open_plain_name_ ? lettered_output_name(retry_) : plain;
+  return keeper_.current_name([this](int letter) { return lettered_output_name(letter); });
 }
 
 std::string CollectProgram::lettered_output_name(int retry) const {
-  std::string name = std::string(kMonths[month_ - 1]) + fmt_zero(day_, 2) + fmt_zero(year2_, 2) + fmt_zero(hour_, 2) +
-                     "." + model_code_ + "-";
+  std::string name = file_date_text(matched_.date) + "." + matched_.model_code + "-";
   const std::string letters(trim_right(sector_letters_));
   if (field_.kens(1) == 1) {
     name += ens_label_;
@@ -66,89 +49,57 @@ void CollectProgram::name_output_file() {
     const bool unset = !name_in_force_.has_value();
     const bool previous_blank = !unset && blank(*name_in_force_);
     if (!unset && *name_in_force_ == name) {
-      log_.write(" ... OUTPUT FILE= " + path_field(path));
+      log_.write(" ... OUTPUT FILE= " + keeper_.log_path(path));
       return;
     }
     if (previous_blank) {
       con_.write(" *****  OUTPUT FILE NAME >> " + name);
-      log_.write(" ... OUTPUT FILE= " + path_field(path));
+      log_.write(" ... OUTPUT FILE= " + keeper_.log_path(path));
     } else {
       con_.write(" ***** NEW OUTPUT FILE NAME >> " + name);
-      log_.write(" ... NEW OUTPUT FILE= " + path_field(path));
+      log_.write(" ... NEW OUTPUT FILE= " + keeper_.log_path(path));
     }
-    if (file_in_use() && file_.nrec >= 3 && !unset && !previous_blank) {
+    if (file_in_use() && keeper_.file().nrec >= 3 && !unset && !previous_blank) {
       con_.write(" " + std::string(15, '-'));
       finish_file(false);
-      retry_ = 0;
       name_in_force_ = std::string(kNameChars, ' ');
       continue;
     }
-    open_output_file(name, path);
+    open_output_file();
     return;
   }
 }
 
-void CollectProgram::open_output_file(std::string name, std::string path) {
-  file_.close();
-  const std::string plain = lettered_output_name(0);
-  if (plain != open_plain_name_) retry_ = 0;
-  for (;;) {
-    GridFileHeader expected;
-    expected.tag = make_name4(file_tag_);
-    expected.grw = geometry_.grw;
-    expected.first_column = 1;
-    expected.last_column = static_cast<std::int16_t>(composite_->nxc());
-    expected.first_row = 1;
-    expected.last_row = static_cast<std::int16_t>(composite_->nyc());
-    expected.year = static_cast<std::int16_t>(year_);
-    expected.month = static_cast<std::int16_t>(month_);
-    expected.day = static_cast<std::int16_t>(day_);
-    expected.hour = static_cast<std::int16_t>(hour_);
-    expected.kgds = composite_kgds_;
-    const FexistResult r = FEXIST(path, expected, kSlotLimit, inventory_, file_, io_, 1, kCollectedStore);
-    // A file of that name that FEXIST cannot use (older layout, unreadable)
-    // is not overwritten: it is a misfit like the others.
-    const bool exists = entry_present(path);
-    if (r.status == FexistStatus::kNoFile && !exists) {
-      inventory_.clear();
-      file_.start_new(expected, geometry_, kCollectedStore);
-      break;
-    }
-    if (r.status == FexistStatus::kMatch) {
-      both(FreeLine(" EXISTING OUTPUT FILE RE-OPENED"));
-      break;
-    }
-    both(FreeLine(" FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS"));
-    ++retry_;
-    if (retry_ >= 26) {
-      both(FreeLine(" UNIQUE FILE NAME NOT AVAILABLE - DELETE FILES"));
-      fatal_stop();
-    }
-    name[4] = static_cast<char>('A' + retry_ - 1);
-    path = output_dir_.text + name;
-    con_.write(" ***** ... TRYING OUTPUT FILE NAME >> " + name);
-    log_.write(" ... TRYING OUTPUT FILE= " + path_field(path));
-  }
-  ref_year_ = year_;
-  ref_month_ = month_;
-  ref_day_ = day_;
-  ref_hour_ = hour_;
-  name_in_force_ = name;
-  open_plain_name_ = plain;
-  path_ = std::string(trim_right(path));
+void CollectProgram::open_output_file() {
+  GridFileHeader expected;
+  expected.tag = make_name4(file_tag_);
+  expected.grw = geometry_.grw;
+  expected.first_column = 1;
+  expected.last_column = static_cast<std::int16_t>(composite_->nxc());
+  expected.first_row = 1;
+  expected.last_row = static_cast<std::int16_t>(composite_->nyc());
+  expected.year = static_cast<std::int16_t>(matched_.date.year);
+  expected.month = static_cast<std::int16_t>(matched_.date.month);
+  expected.day = static_cast<std::int16_t>(matched_.date.day);
+  expected.hour = static_cast<std::int16_t>(matched_.date.hour);
+  expected.kgds = composite_kgds_;
+  const KeeperOpen opened = keeper_.open([this](int letter) { return lettered_output_name(letter); },
+                                         output_dir_.text, expected, geometry_);
+  if (opened == KeeperOpen::no_unique_name) fatal_stop();
+  run_date_ = matched_.date;
+  name_in_force_ = keeper_.name();
   open_tag_ = file_tag_;
-  file_date_ = GridDate{year_, month_, day_, hour_};
 }
 
 bool CollectProgram::check_and_place(const OctantPlacement& octant) {
-  if (file_.nrec > kSlotLimit) {
+  if (keeper_.file().nrec > kSlotLimit) {
     both("   ****GRID NOT PROCESSED-" + fmt_int(kSlotLimit, 7) + " FIELD LIMIT EXCEEDED");
     ++error_total_;
     end_run();
   }
-  const Name4 pname = make_name4(param_name_);
-  const Name4 lname = make_name4(level_name_);
-  if (inventory_.find(pname, lname, static_cast<std::int16_t>(fhour_), file_.nrec - 1) != 0) {
+  const Name4 pname = make_name4(matched_.param_name);
+  const Name4 lname = make_name4(matched_.level_name);
+  if (keeper_.inventory().find(pname, lname, static_cast<std::int16_t>(matched_.date.fhour), keeper_.file().nrec - 1) != 0) {
     both("     FIELD ALREADY PRESENT - NOT PROCESSED");
     return false;
   }
@@ -165,21 +116,22 @@ bool CollectProgram::check_and_place(const OctantPlacement& octant) {
 }
 
 void CollectProgram::write_composite() {
-  if (file_.nrec == 2 && !file_.unit.is_open()) {
-    const int status = file_.create(path_);
+  if (keeper_.file().nrec == 2 && !keeper_.file().unit.is_open()) {
+    const std::string path = output_path();
+    const int status = keeper_.file().create(path);
     if (status != ios::kOk) {
-      both(FreeLine("FILE OPEN ERROR:  ERROR,FILE=").i32(status).text(path_));
+      both(FreeLine("FILE OPEN ERROR:  ERROR,FILE=").i32(status).text(path));
       fatal_stop();
     }
   }
   const OctantComposite& c = *composite_;
-  (void)ADDGR3(file_, inventory_, composite_->segments(), c.nxc(), c.nyc(), scale_of(scale_exponent_),
-               make_name4(param_name_), make_name4(level_name_), fhour_, file_date_, kSlotLimit, io_);
-  if (file_.nrec == 3) {
+  (void)ADDGR3(keeper_.file(), keeper_.inventory(), composite_->segments(), c.nxc(), c.nyc(), scale_factor(matched_.scale_exponent),
+               make_name4(matched_.param_name), make_name4(matched_.level_name), matched_.date.fhour, keeper_.date(), kSlotLimit, io_);
+  if (keeper_.file().nrec == 3) {
     describe_composite();
-    file_.header.kgds = composite_kgds_;
+    keeper_.file().header.kgds = composite_kgds_;
     add_composite_geometry(*composite_, composite_kgds_, selection_.first_row_latitude,
-                           GeometryTarget{file_, inventory_, file_date_, kSlotLimit}, io_);
+                           GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), kSlotLimit}, io_);
   }
 }
 
@@ -207,31 +159,21 @@ void CollectProgram::describe_composite() {
 void CollectProgram::finish_file(bool at_end) {
   log_.write(FreeLine("CALLING ADINV: CMODEL = ").text(file_tag_));
   log_.write(FreeLine("CALLING ADINV: CMODELA = ").text(last_octant_tag_));
-  file_.header.tag = make_name4(open_tag_);
-  ADDINV(file_, inventory_, io_);
-  file_.close();
+  const std::string path = output_path();
+  keeper_.finish(make_name4(open_tag_), nullptr);
   con_.write(FreeLine());
-  summary(at_end);
+  summary(at_end, path);
 }
 
-void CollectProgram::summary(bool at_end) {
-  constexpr int kFirstHour = -6, kLastHour = 240;
-  std::vector<std::vector<GridIndexEntry>> by_hour(kLastHour - kFirstHour + 1);
-  const Name4 tag = make_name4(open_tag_);
-  for (std::int32_t slot = 1; slot <= file_.nrec && slot <= inventory_.stored(); ++slot) {
-    const GridIndexEntry e = inventory_.entry(slot);
-    if (e.fhour < kFirstHour || e.fhour > kLastHour) continue;
-    if (e.pname == kBlankName || e.pname == kNulName || e.pname == tag) continue;
-    by_hour[static_cast<std::size_t>(e.fhour - kFirstHour)].push_back(e);
-  }
+void CollectProgram::summary(bool at_end, const std::string& path) {
   std::string sectors = " ----    DATA PROCESSED FOR SECTORS ";
   for (const OctantPlacement& o : selection_.octants) sectors += std::string{o.letter, ','};
-  for (int h = kFirstHour; h <= kLastHour; ++h) {
-    const auto& entries = by_hour[static_cast<std::size_t>(h - kFirstHour)];
+  for (const HourGrids& hour : keeper_.grids_by_hour(240, make_name4(open_tag_))) {
+    const auto& entries = hour.entries;
     for (std::size_t i = 0; i < entries.size(); i += 8) {
       if (i % 160 == 0) {
         both(sectors);
-        both(" AT FORECAST HOUR" + fmt_int(h, 4) + " -- IN FILE - " + pad_right(path_, 45));
+        both(" AT FORECAST HOUR" + fmt_int(hour.fhour, 4) + " -- IN FILE - " + pad_right(path, 45));
       }
       std::string line;
       const std::size_t end = std::min(entries.size(), i + 8);

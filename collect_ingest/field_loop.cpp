@@ -12,6 +12,7 @@
 #include "console/stop.hpp"
 #include "convert/cnv21.hpp"
 #include "field_title.hpp"
+#include "naming/field_naming.hpp"
 #include "grib1/w3fi63.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
@@ -25,16 +26,6 @@ namespace {
 
 constexpr std::int32_t kShortMessage = 1000;
 constexpr int kFirstOctantGrid = 37;
-
-bool is_layer_type(int t) {
-  switch (t) {
-    case 101: case 104: case 106: case 108: case 110: case 112:
-    case 114: case 116: case 121: case 128: case 141:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Points of a decoded field: the row lengths' sum for a thinned grid.
 std::int64_t decoded_points(const DecodedField& f) {
@@ -144,7 +135,9 @@ bool CollectProgram::handle_octant(const OctantPlacement& octant) {
   const std::int32_t slot = octant.letter - 'I' + 1;
   const InventoryRecord record = read_sorted(igroup_ + slot - 1);
   if (!decode_octant(record, slot)) return false;
-  if (!match_octant()) return false;
+  const std::optional<MatchedField> matched = match_octant();
+  if (!matched) return false;
+  matched_ = *matched;
   if (!name_built_) {
     if (field_.kens(1) == 1) ens_label_ = labeler_.label(field_.kens_array(), record.file_name());
     name_output_file();
@@ -270,8 +263,9 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
   return true;
 }
 
-bool CollectProgram::match_octant() {
+std::optional<MatchedField> CollectProgram::match_octant() {
   DecodedField& f = field_;
+  MatchedField m;
   f.kgds(5) = reduce_longitude(f.kgds(5));
   f.kgds(8) = reduce_longitude(f.kgds(8));
   if (f.kpds(23) == 2) {
@@ -280,80 +274,67 @@ bool CollectProgram::match_octant() {
     for (int i = 1; i <= 5; ++i) kens.i32(f.kens(i));
     log_.write(kens);
   }
-  int o11 = 0, o12 = f.kpds(7);
-  if (is_layer_type(f.kpds(6))) {
-    o11 = (f.kpds(7) / 256) % 256;
-    o12 = f.kpds(7) % 256;
-  }
+  const LevelOctets octets = level_octets(f);
   const char letter = static_cast<char>('I' + f.kpds(3) - kFirstOctantGrid);
   keep_octant_grid_words(kept_words_, letter, std::span<const std::int32_t, 100>(f.kgds_array()));
 
   // Date.
-  year2_ = f.kpds(8) % 100;
-  year_ = year2_ >= 50 ? 1900 + year2_ : 2000 + year2_;
-  month_ = f.kpds(9);
-  day_ = f.kpds(10);
-  hour_ = f.kpds(11);
-  fhour_ = f.kpds(15) != 0 ? f.kpds(15) : f.kpds(14);
+  m.date = field_date(f);
   // A date that no file name can hold is refused before it becomes the run's.
-  if (month_ < 1 || month_ > 12 || day_ < 0 || day_ > 99 || hour_ < 0 || hour_ > 99 || year2_ < 0) {
-    both(FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(month_).i32(day_).i32(hour_));
+  if (!m.date.nameable()) {
+    both(FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(m.date.month).i32(m.date.day).i32(m.date.hour));
     ++error_total_;
-    return false;
+    return std::nullopt;
   }
-  if (ref_year_ == -9999) {
-    ref_year_ = year_;
-    ref_month_ = month_;
-    ref_day_ = day_;
-    ref_hour_ = hour_;
-  }
-  if (hour_ != ref_hour_ || day_ != ref_day_ || year_ != ref_year_ || month_ != ref_month_) {
-    log_.write("     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=" + fmt_int(year_, 4) + fmt_int(month_, 4) +
-               fmt_int(day_, 4) + fmt_int(hour_, 4));
+  if (!run_date_) run_date_ = m.date;
+  const FieldDate& d = m.date;
+  if (d.hour != run_date_->hour || d.day != run_date_->day || d.year != run_date_->year || d.month != run_date_->month) {
+    log_.write("     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=" + fmt_int(m.date.year, 4) + fmt_int(m.date.month, 4) +
+               fmt_int(m.date.day, 4) + fmt_int(m.date.hour, 4));
     ++error_total_;
-    return false;
+    return std::nullopt;
   }
 
   // Level.
   // A level table that cannot be read is named on the console and in the log.
   TeeSink both_sinks(con_, log_);
-  level_name_ = levels_.grblvl(f.kpds(6), f.kpds(7), o11, o12, both_sinks, msgs_);
-  if (level_name_ == "????") {
+  m.level_name = levels_.grblvl(f.kpds(6), f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
+  if (m.level_name == "????") {
     ++error_total_;
     level_table_unreadable();
   }
-  if (level_name_ == "####") {
+  if (m.level_name == "####") {
     con_.write(FreeLine("     UNKNOWN GRID LEVEL ").i32(f.kpds(6)));
     log_.write(FreeLine("     *ERROR* UNKNOWN GRID LEVEL ").i32(f.kpds(6)));
     ++error_total_;
   }
-  both("     YR/MO/DY/HR/FHR/LVL=" + fmt_int(year_, 4) + "/" + fmt_int(month_, 4) + "/" + fmt_int(day_, 4) + "/" +
-       fmt_int(hour_, 4) + "/" + fmt_int(fhour_, 4) + "/" + level_name_ + " - PARAM=" + fmt_int(f.kpds(5), 4));
+  both("     YR/MO/DY/HR/FHR/LVL=" + fmt_int(m.date.year, 4) + "/" + fmt_int(m.date.month, 4) + "/" + fmt_int(m.date.day, 4) + "/" +
+       fmt_int(m.date.hour, 4) + "/" + fmt_int(m.date.fhour, 4) + "/" + m.level_name + " - PARAM=" + fmt_int(f.kpds(5), 4));
 
   // Parameter.
-  param_name_ = "####";
+  m.param_name = "####";
   const ParameterTableEntry* entry = parameters_.find(f.kpds(5));
   if (entry == nullptr) {
     ++error_total_;
     log_.write(FreeLine("     *ERROR* UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
-    return false;
+    return std::nullopt;
   }
-  param_name_ = pad_right(entry->name, 4);
-  scale_exponent_ = entry->scale_exponent;
-  if (entry->level_override != "    ") level_name_ = pad_right(entry->level_override, 4);
-  both("     INFILE=" + file_name20_ + "=> " + param_name_ + " " + level_name_ + fmt_int(year_, 5) + fmt_int(month_, 5) +
-       fmt_int(day_, 5) + fmt_int(hour_, 5) + fmt_int(fhour_, 4));
+  m.param_name = pad_right(entry->name, 4);
+  m.scale_exponent = entry->scale_exponent;
+  if (entry->level_override != "    ") m.level_name = pad_right(entry->level_override, 4);
+  both("     INFILE=" + file_name20_ + "=> " + m.param_name + " " + m.level_name + fmt_int(m.date.year, 5) + fmt_int(m.date.month, 5) +
+       fmt_int(m.date.day, 5) + fmt_int(m.date.hour, 5) + fmt_int(m.date.fhour, 4));
 
   // Model.
   const ModelTableEntry* model = models_.find_any(f.kpds(2));
   if (model == nullptr) {
     ++error_total_;
     log_.write(FreeLine("     *ERROR* UNKNOWN MODEL TYPE #").i32(f.kpds(2)));
-    return false;
+    return std::nullopt;
   }
-  model_code_ = pad_right(model->code, 3);
-  file_tag_ = model_code_ + selection_.tag_character();
-  return true;
+  m.model_code = pad_right(model->code, 3);
+  file_tag_ = m.model_code + selection_.tag_character();
+  return m;
 }
 
 void CollectProgram::level_table_unreadable() { end_run(exit_status::kFatalStop); }

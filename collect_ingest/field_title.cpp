@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/format.hpp"
+#include "naming/field_naming.hpp"
 
 namespace ingest {
 
@@ -88,8 +89,6 @@ constexpr std::array<std::string_view, 12> kUnits2 = {"HR", "DY", "MO", "YR", "D
                                                       "CN", "--", "--", "3H", "6H", "HD"};
 constexpr std::array<std::string_view, 12> kUnits3 = {"HRS", "DAY", "MOS", "YRS", "DEC", "NOR",
                                                       "CEN", "---", "---", "3HR", "6HR", "HDY"};
-constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 // Originating centres (WMO common code table C-1).
 constexpr Coded kCentres[] = {
@@ -190,7 +189,7 @@ TitleStatus w3fp11(std::span<const std::uint8_t> ipds0, std::span<const std::uin
   put(title, 58, fmt_int(100 * (o(25) - 1) + o(13), 4));
   put(title, 51, fmt_int(o(15), 2));
   put(title, 37, "AFTER " + fmt_zero(o(16), 2) + " Z");
-  if (o(14) >= 1 && o(14) <= 12) put(title, 54, kMonths[static_cast<std::size_t>(o(14) - 1)]);
+  if (o(14) >= 1 && o(14) <= 12) put(title, 54, month_name(o(14)));
   const int unit = o(18);
   const bool unit_known = unit >= 1 && unit <= 12;
   if (unit_known) put(title, 33, kUnits3[static_cast<std::size_t>(unit - 1)]);

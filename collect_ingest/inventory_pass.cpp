@@ -12,6 +12,7 @@
 #include "grib1/decoded_field.hpp"
 #include "grib1/w3fi63.hpp"
 #include "inventory_record.hpp"
+#include "naming/field_naming.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/io_status.hpp"
@@ -29,9 +30,6 @@ constexpr std::int32_t kShortMessage = 1000;
 constexpr std::int32_t kFirstOctantGrid = 37;
 constexpr std::int32_t kLastOctantGrid = 44;
 constexpr int kWorkUnit = 81;
-
-constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 // Octet n (1-based) of the file from byte p (1-based) on; 0 beyond the file.
 std::uint32_t octet(std::span<const std::uint8_t> file, std::int64_t p, int n) {
@@ -58,7 +56,7 @@ std::string model_run_line(std::size_t run, std::string_view code, const Decoded
   const int month = f.kpds(9);
   std::string s = fmt_int(static_cast<long long>(run), 3) + " - " + pad_right(code, 3) + " (" +
                   fmt_zero(f.kpds(2), 3) + ") from " + fmt_zero(f.kpds(11), 2) + " UTC " + fmt_zero(f.kpds(10), 2) +
-                  " " + (month >= 1 && month <= 12 ? kMonths[month - 1] : "???") + " " + fmt_int(year, 4) + "   ";
+                  " " + std::string(month_name(month)) + " " + fmt_int(year, 4) + "   ";
   const RunKey key = run_key(f);
   for (int i = 0; i < words; ++i) s += fmt_int(key[static_cast<std::size_t>(i)], 4);
   return s;

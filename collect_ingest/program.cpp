@@ -115,7 +115,7 @@ void CollectProgram::select_octants() {
   log_.write(FreeLine("OCTANTS TO BE USED = ").text(sector_letters_));
   composite_.emplace(selection_.nxc(), selection_.nyc(), selection_.nxc_real());
   geometry_ = grid_geometry(composite_->points(), kCollectedStore);
-  inventory_.clear();
+  keeper_.inventory().clear();
 
   if (sorted_.open(kSortedInventory) != ios::kOk) {
     both(FreeLine(" **** WORK FILE NOT OPENED: ").text(kSortedInventory));
@@ -126,7 +126,7 @@ void CollectProgram::select_octants() {
 
 void CollectProgram::end_run(int status) {
   if (file_in_use()) finish_file(true);
-  file_.close();
+  keeper_.file().close();
   sorted_.close();
   const FreeLine dashes(" -------------------------------");
   const FreeLine total = FreeLine("   TOTAL INGEST ERRORS =").i32(error_total_);
@@ -140,20 +140,9 @@ void CollectProgram::end_run(int status) {
 
 int run_collect_program(int argc, char** argv) {
   ConsoleSink console(stdout, false);
-  std::optional<CollectProgram> program;
-  const RunEndHooks hooks{[&] {
-                            if (program) program->finish_open_file();
-                          },
-                          [&](std::string_view line) {
-                            if (program) program->log_line(line);
-                          }};
-  return run_until_stop(
-      console, false,
-      [&] {
-        program.emplace(std::vector<std::string>(argv, argv + argc), console, process_clock());
-        program->run();
-      },
-      hooks);
+  return run_program_until_stop<CollectProgram>(console, false, [&](std::optional<CollectProgram>& program) {
+    program.emplace(std::vector<std::string>(argv, argv + argc), console, process_clock());
+  });
 }
 
 }  // namespace ingest

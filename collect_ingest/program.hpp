@@ -17,15 +17,18 @@
 #include "composite_layout.hpp"
 #include "console/format.hpp"
 #include "console/messages.hpp"
-#include "ensemble_label.hpp"
+#include "naming/ensemble_label.hpp"
 #include "grib1/decoded_field.hpp"
 #include "gridfile/inventory.hpp"
+#include "gridfile/keeper.hpp"
 #include "gridfile/store.hpp"
+#include "naming/field_naming.hpp"
 #include "console/sinks.hpp"
 #include "inventory_record.hpp"
 #include "octant_selection.hpp"
 #include "order_inventory.hpp"
 #include "platform/clock.hpp"
+#include "platform/paths.hpp"
 #include "tables/config_tables.hpp"
 #include "tables/level_names.hpp"
 #include "tables/output_directory.hpp"
@@ -108,8 +111,8 @@ class CollectProgram {
   // The read-error line and count; false.
   bool read_error();
   // Grid words, date, level, parameter and model of the decoded octant;
-  // false when the field is refused.
-  bool match_octant();
+  // none when the field is refused.
+  std::optional<MatchedField> match_octant();
   [[noreturn]] void level_table_unreadable();
 
   // Composite output (composite_output.cpp).
@@ -121,7 +124,7 @@ class CollectProgram {
   // Reports the name; finishes the file in use when the name changes; opens
   // (or prepares) the file of the new name, trying retry letters.
   void name_output_file();
-  void open_output_file(std::string name, std::string path);
+  void open_output_file();
   // Slot limit, field already stored, expansion and placement; false when
   // the octant is refused.
   bool check_and_place(const OctantPlacement& octant);
@@ -133,9 +136,14 @@ class CollectProgram {
   void describe_composite();
   // Index records, close, summary (with its pauses at the end of the run).
   void finish_file(bool at_end);
-  void summary(bool at_end);
+  void summary(bool at_end, const std::string& path);
+  // The path of the file in use.
+  std::string output_path() const { return std::string(trim_right(keeper_.path())); }
   // A file holds grids that its index does not show yet.
-  bool file_in_use() const { return file_.unit.is_open() && !file_.finished && file_.nrec != 2; }
+  bool file_in_use() const {
+    const OpenGridFile& file = keeper_.file();
+    return file.unit.is_open() && !file.finished && file.nrec != 2;
+  }
 
   void both(const FreeLine& line);
   void both(std::string_view record);
@@ -169,32 +177,24 @@ class CollectProgram {
   KeptGridWords kept_words_{};
   std::int32_t messages_found_ = 0;
   std::int32_t label_counter_ = 0;
-  int ref_year_ = -9999, ref_month_ = 0, ref_day_ = 0, ref_hour_ = 0;
+  std::optional<FieldDate> run_date_;  // the run's date: the first field's, then that of the file opened
   EnsembleLabeler labeler_{false};
   bool name_built_ = false;            // the group's output name is made
   int placed_ = 0;                     // octants placed in the current group
 
   // The current field, replaced octant by octant.
   std::string file_name20_;            // first 20 characters of the input file name
-  std::string level_name_ = "    ";
-  std::string param_name_ = "####";
-  int scale_exponent_ = 0;
-  std::string model_code_ = "   ";
+  MatchedField matched_;               // the names of the last octant matched
   std::string file_tag_ = "    ";
-  int year_ = 0, year2_ = 0, month_ = 0, day_ = 0, hour_ = 0, fhour_ = 0;
   std::string ens_label_;
 
   // Output state.
   GridGeometry geometry_;
-  GridInventory inventory_{kSlotLimit};
-  OpenGridFile file_;
+  GridFileKeeper keeper_{KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= "}, con_, log_,
+                         io_};
   std::optional<std::string> name_in_force_;  // unset at the start; blanks after a file is finished
-  std::string path_;                   // output path of the file in use
   std::string open_tag_ = "    ";      // the tag the file in use was opened under
   std::string last_octant_tag_ = "    ";
-  int retry_ = 0;
-  std::string open_plain_name_;        // the open file's name without its retry letter
-  GridDate file_date_;
   Kgds composite_kgds_{};
   bool paused_ = false;                // the end-of-run summary has paused once
 };

@@ -4,6 +4,7 @@
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
+#include "listing/file_names.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/io_status.hpp"
 #include "platform/text_file.hpp"
@@ -26,15 +27,9 @@ void getwafsfilenames(RecordSink& console) {
     FolderEntry entry;
     ListingEnd why;
     while (listing.next(entry, why)) {
-      if (entry.name == "." || entry.name == "..") continue;
-      // A name holding a line break would stand as two lines of the list.
-      if (entry.name.find_first_of("\r\n") != std::string::npos) {
-        std::string shown = entry.name;
-        for (char& c : shown)
-          if (c == '\r' || c == '\n') c = '?';
-        console.write(FreeLine("FILE NAME HOLDS A LINE BREAK - NOT LISTED: ").text(shown));
-        continue;
-      }
+      const ListedEntry e = list_entry(entry.name);
+      if (e.refusal) console.write(*e.refusal);
+      if (!e.listed) continue;
       if (list.write(std::string(folder) + pad_right(entry.name, kNameChars)) != ios::kOk)
         throw FatalIoError{kListUnit, std::string(kWafsFileList), "write error"};
     }

@@ -12,22 +12,45 @@
 namespace ingest {
 
 namespace {
+
 constexpr int kRefusedGridArea = -1;  // a field refused for its size before decoding
+
 }  // namespace
 
-void ModelRunDriver::handle_message(std::size_t p, std::size_t n, int edition) {
-  // The decoders get exactly the message found at p.
-  const std::span<const std::uint8_t> message(buffer_.data() + p - 1, n);
-  grid_changed_ = false;
+template <typename Decode>
+auto ModelRunDriver::decoded_with_lines(Decode decode) {
+  // The decoder writes into lines of its own, kept in order and written
+  // when the field's turn comes (here at once; also when the decoder stops
+  // the run).
+  DeferredLines lines;
+  try {
+    auto result = decode(lines.io());
+    lines.replay(io_);
+    return result;
+  } catch (...) {
+    lines.replay(io_);
+    throw;
+  }
+}
+
+void ModelRunDriver::handle_message(const GatheredMessage& gathered) {
+  // The decoders get exactly the message gathered, on a field cleared of
+  // the words of the one before.
+  const std::span<const std::uint8_t> message = gathered.bytes;
+  const int edition = gathered.edition;
+  field_.kpds_array().fill(0);
+  field_.kgds_array().fill(0);
+  field_.kptr_array().fill(0);
   do {
+    DecodedGrid decoded;
     if (edition == 2) {
       // No further field: the saved grid stays that of the last field that
       // went to the file in use. Saving the grid here would take the empty
       // description of a message without a field of its own (or that of a
       // refused field) for the file's, and finish the file under it.
-      if (convert_edition2(message) == 99) continue;
+      if (convert_edition2(message, decoded) == 99) continue;
     } else {
-      const int kret = decode_edition1(message);
+      const int kret = decode_edition1(message, decoded);
       if (kret == kRefusedGridArea) continue;
       if (kret != 0) {
         report_decoder_error(kret);
@@ -35,7 +58,11 @@ void ModelRunDriver::handle_message(std::size_t p, std::size_t n, int edition) {
         continue;
       }
     }
-    if (check_field() && match_field() && define_grid()) store_field();
+    const std::optional<DecodedGrid> grid = check_field(decoded);
+    if (!grid) continue;
+    const std::optional<MatchedField> matched = match_field(field_);
+    if (!matched || !define_grid(*matched)) continue;
+    store_field(*grid, *matched);
   } while (onefld_);
 }
 
@@ -67,14 +94,14 @@ void ModelRunDriver::report_decoder_error(int kret) {
   for (const auto& l : lines) log_.write(FreeLine(l));
 }
 
-bool ModelRunDriver::check_field() {
+std::optional<DecodedGrid> ModelRunDriver::check_field(DecodedGrid decoded) {
   DecodedField& f = field_;
   if (profile_.set_kgds100) f.kgds(100) = f.kpds(3);
   auto refuse = [&](std::string_view console, std::string_view log) {
     con_.write(FreeLine(console));
     log_.write(FreeLine(log));
     ++error_total_;
-    return false;
+    return std::optional<DecodedGrid>();
   };
   if (f.kgds(1) == 0 && f.kgds(9) != f.kgds(10))
     return refuse("UNABLE TO PROCESS IRREGULAR LAT/LON GRIDS ", "UNABLE TO PROCESS IRREGULAR LAT/LON GRIDS ");
@@ -104,45 +131,31 @@ bool ModelRunDriver::check_field() {
   // The navigation follows the scanning mode, so it is given the grid as
   // described; the stored description has the Mercator latitudes exchanged.
   canonical_projection_words(f.kgds_array());
-  nav_kgds_ = f.kgds_array();
+  decoded.nav_kgds = f.kgds_array();
   if (profile_.mercator_swap && f.kgds(1) == 1 && f.kgds(11) == 64) std::swap(f.kgds(4), f.kgds(7));
-  nx_ = f.kgds(2);
-  ny_ = f.kgds(3);
-  npts_ = static_cast<std::int64_t>(nx_) * ny_;
-  reorder_global_grid();
+  decoded.nx = f.kgds(2);
+  decoded.ny = f.kgds(3);
+  decoded.npts = static_cast<std::int64_t>(decoded.nx) * decoded.ny;
+  // The listed global grids are turned when they are stored, with the rest
+  // of the storage order. Grid 4: the model-run program reverses the row
+  // order (reversed whole, then each row again), the MOS program mirrors
+  // each row.
+  decoded.whole_reversed = decoded.rows_mirrored = false;
+  if (decoded.npts > 0 && static_cast<std::size_t>(decoded.npts) <= field_.capacity()) {
+    const int grid = f.kpds(3);
+    const auto& list = profile_.reversed_grids;
+    decoded.whole_reversed = std::find(list.begin(), list.end(), grid) != list.end();
+    decoded.rows_mirrored = grid == 4 && decoded.nx > 0 && (decoded.whole_reversed || !profile_.grid4_rows_reversed);
+  }
 
   std::string line = " KPDS=";
   const int widths[19] = {3, 3, 4, 4, 4, 4, 6, 4, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4};
   for (int i = 1; i <= 19; ++i) line += fmt_int(f.kpds(i), widths[i - 1]);
   log_.write(line);
-  return true;
+  return decoded;
 }
 
-void ModelRunDriver::reorder_global_grid() {
-  const int grid = field_.kpds(3);
-  whole_reversed_ = rows_mirrored_ = false;
-  if (npts_ <= 0 || static_cast<std::size_t>(npts_) > field_.capacity()) return;
-  const auto& list = profile_.reversed_grids;
-  whole_reversed_ = std::find(list.begin(), list.end(), grid) != list.end();
-  // Grid 4: the model-run program reverses the row order (reversed whole,
-  // then each row again), the MOS program mirrors each row.
-  rows_mirrored_ = grid == 4 && nx_ > 0 && (whole_reversed_ || !profile_.grid4_rows_reversed);
-  // The presence flags go with their values.
-  auto& data = field_.data();
-  auto& kbms = field_.kbms();
-  if (whole_reversed_) {
-    std::reverse(data.begin(), data.begin() + npts_);
-    std::reverse(kbms.begin(), kbms.begin() + npts_);
-  }
-  if (rows_mirrored_) {
-    for (std::int64_t row = 0; row < ny_; ++row) {
-      std::reverse(data.begin() + row * nx_, data.begin() + (row + 1) * nx_);
-      std::reverse(kbms.begin() + row * nx_, kbms.begin() + (row + 1) * nx_);
-    }
-  }
-}
-
-int ModelRunDriver::decode_edition1(std::span<const std::uint8_t> message) {
+int ModelRunDriver::decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
   // A grid larger than the program's arrays is refused before its values are
   // decoded, as a grid-area refusal, not as a decoder error.
   NullSink quiet;
@@ -151,15 +164,15 @@ int ModelRunDriver::decode_edition1(std::span<const std::uint8_t> message) {
     refuse_grid_area();
     return kRefusedGridArea;
   }
-  const int kret = kret_value(w3fi63(message, field_, io_));
-  decoder_reversed_rows_ = kret == 0 && field_.rows_reversed;
+  const int kret = decoded_with_lines([&](Io io) { return kret_value(w3fi63(message, field_, io)); });
+  decoded.decoder_rows_reversed = kret == 0 && field_.rows_reversed;
   return kret;
 }
 
-int ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message) {
-  const Cnv21Result r = CNV21(message, field_, onefld_, cnv21_position_, false,
-                              profile_.cnv21_form, io_);
-  decoder_reversed_rows_ = r.iret != kCnv21NoField && field_.rows_reversed;
+int ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
+  const Cnv21Result r = decoded_with_lines(
+      [&](Io io) { return CNV21(message, field_, onefld_, cnv21_position_, false, profile_.cnv21_form, io); });
+  decoded.decoder_rows_reversed = r.iret != kCnv21NoField && field_.rows_reversed;
   // Fields passed over for their size get the grid-area refusal, as a GRIB1
   // field does.
   for (int i = 0; i < r.oversized; ++i) refuse_grid_area();

@@ -22,13 +22,12 @@ void ModelRunDriver::run() {
   take_output_directory();
   load_parameter_table();
   load_model_table();
-  current_output_name_.clear();
   messages_in_run_ = 0;
   input_stage();
 }
 
 void ModelRunDriver::finish_open_file() {
-  if (file_.unit.is_open() && file_.nrec > 2 && !file_.finished) finish_file(false);
+  if (keeper_.file().unit.is_open() && keeper_.file().nrec > 2 && !keeper_.file().finished) finish_file(false);
 }
 
 void ModelRunDriver::end_run(int status) {
@@ -41,20 +40,8 @@ void ModelRunDriver::end_run(int status) {
 
 int run_ingest_program(const IngestProfile& profile) {
   ConsoleSink console(stdout, ::isatty(STDOUT_FILENO) != 0);
-  std::optional<ModelRunDriver> driver;
-  const RunEndHooks hooks{[&] {
-                            if (driver) driver->finish_open_file();
-                          },
-                          [&](std::string_view line) {
-                            if (driver) driver->log_line(line);
-                          }};
-  return run_until_stop(
-      console, true,
-      [&] {
-        driver.emplace(profile, console, process_clock());
-        driver->run();
-      },
-      hooks);
+  return run_program_until_stop<ModelRunDriver>(
+      console, true, [&](std::optional<ModelRunDriver>& driver) { driver.emplace(profile, console, process_clock()); });
 }
 
 }  // namespace ingest

@@ -6,75 +6,22 @@
 #include "driver.hpp"
 #include "navigation/pole_corners.hpp"
 #include "platform/io_status.hpp"
-#include "tables/fixed_fields.hpp"
 
 namespace ingest {
 
-namespace {
-
-std::int16_t column_int(const std::string& rec, size_t first, size_t last, bool& ok) {
-  long long v = 0;
-  if (!read_fixed_int(column_field(rec, first, last), v)) ok = false;
-  return static_cast<std::int16_t>(v);
-}
-
-}  // namespace
-
 void ModelRunDriver::load_grid_table(bool with_description) {
-  const std::string file = with_description ? "GRIB\\GRID.DAT" : "GRIB\\GRIBSPEC.DAT";
-  const std::string error = with_description ? " ****ERROR IN  GRID.DAT  - NEEDED TO EXECUTE"
-                                             : " ****ERROR IN  GRIBSPEC.DAT  - NEEDED TO EXECUTE";
+  const GridTableKind kind = with_description ? GridTableKind::grid : GridTableKind::spec;
   if (!with_description) con_.write(FreeLine("OPENING GRIBSPEC.DAT"));
-  TextReader in;
-  int status = in.open(file);
-  int count = 0;
-  int read_status = ios::kOk;
-  std::string rec;
-  while (status == ios::kOk && count < GridSpecTable::kSlots && (read_status = in.read(rec)) == ios::kOk) {
-    GridSpecEntry& e = grid_table_.slots[static_cast<size_t>(count)];
-    bool ok = true;
-    long long grid = 0;
-    ok = read_fixed_int(column_field(rec, 1, 3), grid);
-    e.grid = static_cast<std::int32_t>(grid);
-    if (with_description) {
-      e.letter = column_field(rec, 5, 5)[0];
-      e.code1 = column_field(rec, 8, 8)[0];
-      e.code2 = column_field(rec, 9, 9)[0];
-    } else {
-      e.col1 = column_int(rec, 4, 6, ok);
-      e.col2 = column_int(rec, 7, 9, ok);
-      e.row1 = column_int(rec, 10, 12, ok);
-      e.row2 = column_int(rec, 13, 15, ok);
-      e.letter = column_field(rec, 17, 17)[0];
-      e.scol1 = column_int(rec, 19, 21, ok);
-      e.scol2 = column_int(rec, 22, 24, ok);
-      e.srow1 = column_int(rec, 25, 27, ok);
-      e.srow2 = column_int(rec, 28, 30, ok);
-      e.code1 = column_field(rec, 33, 33)[0];
-      e.code2 = column_field(rec, 34, 34)[0];
-    }
-    if (!ok) throw FatalIoError{97, file, "input conversion error"};
-    // Codes the program does not know are reported here and act as blanks.
-    for (char* code : {&e.code1, &e.code2}) {
-      if (!known_reorientation_code(*code)) {
-        both(FreeLine(" ****UNKNOWN REORIENTATION CODE ").text(std::string(1, *code)).text(" IN ").text(file).text(
-            " - IGNORED"));
-        *code = ' ';
-      }
-    }
-    ++count;
-  }
-  if (count >= GridSpecTable::kSlots)
-    con_.write(FreeLine(" *** GRID SPECIFICATION LIMIT.  EXTRA ").text("VALUES IGNORED.  LIMIT=").i32(GridSpecTable::kSlots));
-  // An empty table reports the status of its first read: the end of the file.
-  if (status == ios::kOk && count == 0) status = read_status;
-  if (status != ios::kOk || count == 0) {
+  TeeSink both_sinks(con_, log_);
+  const GridTableLoad load = read_grid_table(kind, grid_table_, con_, both_sinks);
+  if (load.status != ios::kOk || load.count == 0) {
+    const std::string error = with_description ? " ****ERROR IN  GRID.DAT  - NEEDED TO EXECUTE"
+                                               : " ****ERROR IN  GRIBSPEC.DAT  - NEEDED TO EXECUTE";
     log_.write(error);
     con_.write(error);
-    if (with_description) con_.write(FreeLine("ERROR = ").i32(status));
+    if (with_description) con_.write(FreeLine("ERROR = ").i32(load.status));
     fatal_stop(std::nullopt);
   }
-  (with_description ? grid_table_.grid_count : grid_table_.spec_count) = count;
   (with_description ? grid_loaded_in_file_ : spec_loaded_in_file_) = true;
 }
 
@@ -83,8 +30,9 @@ void ModelRunDriver::refuse_grid_area() {
                 std::to_string(profile_.grid_point_limit) + " GRID POINTS"));
 }
 
-bool ModelRunDriver::define_grid() {
+bool ModelRunDriver::define_grid(const MatchedField& matched) {
   DecodedField& f = field_;
+  GridPlacement& p = placement_;
   const bool with_description = (f.kpds(4) & 128) != 0;
   // The table of the kind a field needs is loaded once in each input file.
   if (with_description ? !grid_loaded_in_file_ : !spec_loaded_in_file_) load_grid_table(with_description);
@@ -95,49 +43,49 @@ bool ModelRunDriver::define_grid() {
       const GridSpecEntry& e = grid_table_.slots[static_cast<size_t>(i)];
       if (e.grid != f.kpds(3)) continue;
       found = true;
-      win_col1_ = e.col1;
-      win_col2_ = e.col2;
-      win_row1_ = e.row1;
-      win_row2_ = e.row2;
-      nx_ = e.col2 - e.col1 + 1;
-      ny_ = e.row2 - e.row1 + 1;
-      npts_ = static_cast<std::int64_t>(nx_) * ny_;
-      code1_ = e.code1;
-      code2_ = e.code2;
-      letter_ = e.letter;
-      file_tag_ = model_code_ + letter_;
-      const std::string key = model_code_.substr(0, 2) + letter_;
-      if (key == grid_key_) {
+      p.window.i1 = e.col1;
+      p.window.i2 = e.col2;
+      p.window.j1 = e.row1;
+      p.window.j2 = e.row2;
+      p.nx = e.col2 - e.col1 + 1;
+      p.ny = e.row2 - e.row1 + 1;
+      p.npts = static_cast<std::int64_t>(p.nx) * p.ny;
+      p.code1 = e.code1;
+      p.code2 = e.code2;
+      p.letter = e.letter;
+      p.file_tag = matched.model_code + p.letter;
+      const std::string key = matched.model_code.substr(0, 2) + p.letter;
+      if (key == p.grid_key) {
         keep_sub = true;
         break;
       }
-      grid_key_ = key;
+      p.grid_key = key;
       if (e.scol1 == 0) {
-        sub_col1_ = e.col1;
-        sub_col2_ = e.col2;
-        sub_row1_ = e.row1;
-        sub_row2_ = e.row2;
+        p.sub.i1 = e.col1;
+        p.sub.i2 = e.col2;
+        p.sub.j1 = e.row1;
+        p.sub.j2 = e.row2;
       } else {
-        sub_col1_ = e.scol1;
-        sub_col2_ = e.scol2;
-        sub_row1_ = e.srow1;
-        sub_row2_ = e.srow2;
+        p.sub.i1 = e.scol1;
+        p.sub.i2 = e.scol2;
+        p.sub.j1 = e.srow1;
+        p.sub.j2 = e.srow2;
       }
-      nxs_ = sub_col2_ - sub_col1_ + 1;
-      nys_ = sub_row2_ - sub_row1_ + 1;
-      nps_ = static_cast<std::int64_t>(nxs_) * nys_;
+      p.nxs = p.sub.i2 - p.sub.i1 + 1;
+      p.nys = p.sub.j2 - p.sub.j1 + 1;
+      p.nps = static_cast<std::int64_t>(p.nxs) * p.nys;
     }
     if (found && !keep_sub)
       log_.write(FreeLine("GRID DEFINITIONS OBTAINED FROM ").text(profile_.system_word).text(" .DAT FILES"));
     if (!found) {
-      con_.write(input_line(year2_));
+      con_.write(input_line(matched, matched.date.year2));
       con_.write(FreeLine(" *ERROR* UNKNOWN GRID TYPE #").i32(f.kpds(3)));
       log_.write(FreeLine(" ****ERROR  UNKNOWN GRID TYPE #").i32(f.kpds(3)));
       ++error_total_;
       return false;
     }
-    if (nps_ > static_cast<std::int64_t>(profile_.grid_point_limit) || npts_ > static_cast<std::int64_t>(profile_.grid_point_limit) ||
-        nx_ <= 0 || ny_ <= 0) {
+    if (p.nps > static_cast<std::int64_t>(profile_.grid_point_limit) || p.npts > static_cast<std::int64_t>(profile_.grid_point_limit) ||
+        p.nx <= 0 || p.ny <= 0) {
       refuse_grid_area();
       return false;
     }
@@ -149,10 +97,10 @@ bool ModelRunDriver::define_grid() {
     const GridSpecEntry& e = grid_table_.slots[static_cast<size_t>(i)];
     if (e.grid != f.kpds(3)) continue;
     found = true;
-    letter_ = e.letter;
-    code1_ = e.code1;
-    code2_ = e.code2;
-    grid_key_ = model_code_.substr(0, 2) + letter_;
+    p.letter = e.letter;
+    p.code1 = e.code1;
+    p.code2 = e.code2;
+    p.grid_key = matched.model_code.substr(0, 2) + p.letter;
   }
   if (!found) {
     con_.write(FreeLine(" UNKNOWN GRID TYPE # ").i32(f.kpds(3)).text(" PLEASE UPDATE GRID.DAT"));
@@ -160,21 +108,21 @@ bool ModelRunDriver::define_grid() {
     ++error_total_;
     return false;
   }
-  file_tag_ = model_code_ + letter_;
+  p.file_tag = matched.model_code + p.letter;
   if (f.kgds(2) == 65535) {
     both(FreeLine("UNABLE TO PROCESS WAFS GRID. USE CORMADEL.EXE"));
     return false;
   }
-  nx_ = f.kgds(2);
-  ny_ = f.kgds(3);
-  win_col1_ = sub_col1_ = 1;
-  win_col2_ = sub_col2_ = static_cast<std::int16_t>(nx_);
-  win_row1_ = sub_row1_ = 1;
-  win_row2_ = sub_row2_ = static_cast<std::int16_t>(ny_);
-  nxs_ = nx_;
-  nys_ = ny_;
-  npts_ = nps_ = static_cast<std::int64_t>(nxs_) * nys_;
-  if (npts_ > static_cast<std::int64_t>(profile_.grid_point_limit) || nx_ <= 0 || ny_ <= 0 || nx_ > 32767 || ny_ > 32767) {
+  p.nx = f.kgds(2);
+  p.ny = f.kgds(3);
+  p.window.i1 = p.sub.i1 = 1;
+  p.window.i2 = p.sub.i2 = static_cast<std::int16_t>(p.nx);
+  p.window.j1 = p.sub.j1 = 1;
+  p.window.j2 = p.sub.j2 = static_cast<std::int16_t>(p.ny);
+  p.nxs = p.nx;
+  p.nys = p.ny;
+  p.npts = p.nps = static_cast<std::int64_t>(p.nxs) * p.nys;
+  if (p.npts > static_cast<std::int64_t>(profile_.grid_point_limit) || p.nx <= 0 || p.ny <= 0 || p.nx > 32767 || p.ny > 32767) {
     refuse_grid_area();
     return false;
   }
@@ -205,8 +153,8 @@ bool ModelRunDriver::define_grid() {
       both("****UNABLE TO PROCESS GRID PROJECTION " + fmt_int(f.kgds(1), 3));
       return false;
   }
-  proj_code_ = code;
-  proj_values_ = v;
+  p.proj_code = code;
+  p.proj_values = v;
   log_.write(FreeLine("GRID DEFINITIONS OBTAINED FROM GRIB GDS SECTION"));
   return true;
 }

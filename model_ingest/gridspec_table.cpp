@@ -3,7 +3,73 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/format.hpp"
+#include "console/stop.hpp"
+#include "platform/io_status.hpp"
+#include "platform/text_file.hpp"
+#include "tables/fixed_fields.hpp"
+
 namespace ingest {
+
+namespace {
+
+std::int16_t column_int(const std::string& rec, size_t first, size_t last, bool& ok) {
+  long long v = 0;
+  if (!read_fixed_int(column_field(rec, first, last), v)) ok = false;
+  return static_cast<std::int16_t>(v);
+}
+
+}  // namespace
+
+GridTableLoad read_grid_table(GridTableKind kind, GridSpecTable& table, RecordSink& console, RecordSink& both) {
+  const bool with_description = kind == GridTableKind::grid;
+  const std::string file = with_description ? "GRIB\\GRID.DAT" : "GRIB\\GRIBSPEC.DAT";
+  TextReader in;
+  int status = in.open(file);
+  int count = 0;
+  int read_status = ios::kOk;
+  std::string rec;
+  while (status == ios::kOk && count < GridSpecTable::kSlots && (read_status = in.read(rec)) == ios::kOk) {
+    GridSpecEntry& e = table.slots[static_cast<size_t>(count)];
+    bool ok = true;
+    long long grid = 0;
+    ok = read_fixed_int(column_field(rec, 1, 3), grid);
+    e.grid = static_cast<std::int32_t>(grid);
+    if (with_description) {
+      e.letter = column_field(rec, 5, 5)[0];
+      e.code1 = column_field(rec, 8, 8)[0];
+      e.code2 = column_field(rec, 9, 9)[0];
+    } else {
+      e.col1 = column_int(rec, 4, 6, ok);
+      e.col2 = column_int(rec, 7, 9, ok);
+      e.row1 = column_int(rec, 10, 12, ok);
+      e.row2 = column_int(rec, 13, 15, ok);
+      e.letter = column_field(rec, 17, 17)[0];
+      e.scol1 = column_int(rec, 19, 21, ok);
+      e.scol2 = column_int(rec, 22, 24, ok);
+      e.srow1 = column_int(rec, 25, 27, ok);
+      e.srow2 = column_int(rec, 28, 30, ok);
+      e.code1 = column_field(rec, 33, 33)[0];
+      e.code2 = column_field(rec, 34, 34)[0];
+    }
+    if (!ok) throw FatalIoError{97, file, "input conversion error"};
+    // Codes the program does not know are reported here and act as blanks.
+    for (char* code : {&e.code1, &e.code2}) {
+      if (!known_reorientation_code(*code)) {
+        both.write(FreeLine(" ****UNKNOWN REORIENTATION CODE ").text(std::string(1, *code)).text(" IN ").text(file).text(
+            " - IGNORED"));
+        *code = ' ';
+      }
+    }
+    ++count;
+  }
+  if (count >= GridSpecTable::kSlots)
+    console.write(FreeLine(" *** GRID SPECIFICATION LIMIT.  EXTRA ").text("VALUES IGNORED.  LIMIT=").i32(GridSpecTable::kSlots));
+  // An empty table reports the status of its first read: the end of the file.
+  if (status == ios::kOk && count == 0) status = read_status;
+  if (status == ios::kOk && count > 0) (with_description ? table.grid_count : table.spec_count) = count;
+  return {status, count};
+}
 
 bool known_reorientation_code(char code) {
   return code == ' ' || code == 'N' || code == 'S' || code == '>' || code == '^' || code == 'X';
@@ -57,8 +123,11 @@ bool reorient(char code, std::span<T> data, std::span<std::uint8_t> present, int
 }
 
 template <typename T>
-std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, int first_col, int nx, int first_row,
-                            int ny, int i1, int i2, int j1, int j2) {
+std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, const SubWindow& window,
+                            const SubWindow& keep) {
+  const int first_col = window.i1, first_row = window.j1;
+  const int nx = window.i2 - window.i1 + 1, ny = window.j2 - window.j1 + 1;
+  const int i1 = keep.i1, i2 = keep.i2, j1 = keep.j1, j2 = keep.j2;
   const std::size_t n = static_cast<std::size_t>(std::max(nx, 0)) * static_cast<std::size_t>(std::max(ny, 0));
   std::int64_t missing = 0;
   const bool whole = i1 == first_col && i2 == first_col + nx - 1 && j1 == first_row && j2 == first_row + ny - 1;
@@ -81,11 +150,47 @@ std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, 
   return missing;
 }
 
+StorageOrder storage_order(const DecodedGrid& d, const GridPlacement& p, std::size_t places) {
+  StorageOrder order;
+  order.source.resize(places);
+  for (std::size_t i = 0; i < places; ++i) order.source[i] = static_cast<std::int32_t>(i);
+  std::vector<std::uint8_t> flags(places, 1);
+  auto span_of = [places](std::vector<std::int32_t>& v, std::int64_t n) {
+    return std::span<std::int32_t>(v).first(static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(places))));
+  };
+  // The listed-grid turns, over the grid as decoded.
+  std::vector<std::int32_t>& src = order.source;
+  if (d.npts > 0 && static_cast<std::size_t>(d.npts) <= places) {
+    const auto all = span_of(src, d.npts);
+    if (d.whole_reversed) std::reverse(all.begin(), all.end());
+    if (d.rows_mirrored)
+      for (std::int64_t row = 0; row < d.ny; ++row)
+        std::reverse(all.begin() + row * d.nx, all.begin() + (row + 1) * d.nx);
+  }
+  order.value_source = src;
+  // The reorientation codes over the window: the moves go with every array,
+  // the pole-row fills with the values only.
+  for (char code : {p.code1, p.code2}) {
+    const bool moves = code == '>' || code == '^' || code == 'X';
+    if (!reorient(code, span_of(order.value_source, p.npts), std::span<std::uint8_t>(flags), p.nx, p.ny)) {
+      order.refused = true;
+      return order;
+    }
+    if (moves) (void)reorient(code, span_of(src, p.npts), std::span<std::uint8_t>(flags), p.nx, p.ny);
+  }
+  // The sub-window; cut with every flag "missing", it counts the places kept.
+  std::vector<std::uint8_t> none(places, 0);
+  order.kept = cut_sub_window(span_of(src, p.npts), std::span<std::uint8_t>(none), p.window, p.sub);
+  std::fill(none.begin(), none.end(), 0);
+  (void)cut_sub_window(span_of(order.value_source, p.npts), std::span<std::uint8_t>(none), p.window, p.sub);
+  return order;
+}
+
 template bool reorient<float>(char, std::span<float>, std::span<std::uint8_t>, int, int);
 template bool reorient<std::int32_t>(char, std::span<std::int32_t>, std::span<std::uint8_t>, int, int);
-template std::int64_t cut_sub_window<float>(std::span<float>, std::span<std::uint8_t>, int, int, int, int, int, int,
-                                            int, int);
-template std::int64_t cut_sub_window<std::int32_t>(std::span<std::int32_t>, std::span<std::uint8_t>, int, int, int,
-                                                   int, int, int, int, int);
+template std::int64_t cut_sub_window<float>(std::span<float>, std::span<std::uint8_t>, const SubWindow&,
+                                            const SubWindow&);
+template std::int64_t cut_sub_window<std::int32_t>(std::span<std::int32_t>, std::span<std::uint8_t>, const SubWindow&,
+                                                   const SubWindow&);
 
 }  // namespace ingest

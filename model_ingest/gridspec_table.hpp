@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "console/sinks.hpp"
+#include "stages.hpp"
+
 namespace ingest {
 
 struct GridSpecEntry {
@@ -26,6 +29,22 @@ struct GridSpecTable {
   int grid_count = 0;  // entries of the last GRID.DAT load
 };
 
+enum class GridTableKind {
+  spec,  // GRIB\GRIBSPEC.DAT: grid, window, letter, sub-window, codes
+  grid,  // GRIB\GRID.DAT: grid, letter, codes
+};
+
+struct GridTableLoad {
+  int status = 0;  // io status of the open or of the first read of an empty table
+  int count = 0;   // entries read
+};
+
+// Reads a grid table into `table` (at most kSlots entries; its spec_count
+// or grid_count is set). A code the program does not know acts as a blank
+// and is reported to `both`; entries past the limit are reported to
+// `console`. A field that is not a number stops the run (FatalIoError 97).
+GridTableLoad read_grid_table(GridTableKind kind, GridSpecTable& table, RecordSink& console, RecordSink& both);
+
 // Whether a reorientation code is one the program knows.
 bool known_reorientation_code(char code);
 
@@ -35,11 +54,19 @@ bool known_reorientation_code(char code);
 template <typename T>
 bool reorient(char code, std::span<T> data, std::span<std::uint8_t> present, int nx, int ny);
 
-// Keeps the points of the sub-window (columns i1..i2, rows j1..j2 of the
-// window, storage row after row) at the start of the arrays; returns the
-// number of kept points whose flag says missing.
+// Keeps the points of the sub-window `keep` of the field that covers
+// `window` (both in columns and rows of the grid; storage row after row) at
+// the start of the arrays; returns the number of kept points whose flag
+// says missing.
 template <typename T>
-std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, int first_col, int nx, int first_row,
-                            int ny, int i1, int i2, int j1, int j2);
+std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, const SubWindow& window,
+                            const SubWindow& keep);
+
+// The one order in which a field's points are stored: the listed-grid turns
+// over the decoded grid, the reorientation codes over the window, then the
+// sub-window; built on point numbers once and applied alike to values,
+// presence flags and positions. `places`: the length of the maps (at least
+// every point the steps reach).
+StorageOrder storage_order(const DecodedGrid& decoded, const GridPlacement& placement, std::size_t places);
 
 }  // namespace ingest

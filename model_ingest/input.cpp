@@ -1,6 +1,5 @@
-// The input stage: the file loop over the input list, and the scan of each
-// file with a 200-byte window sliding over 100-byte records, gathering each
-// GRIB message whole and checking its closing "7777".
+// The input stage: the file loop over the input list, each file's messages
+// gathered and handed to the stages one by one.
 
 #include <algorithm>
 #include <cstring>
@@ -14,40 +13,16 @@
 
 namespace ingest {
 
-namespace {
-
-std::uint32_t be(const std::uint8_t* p, int n) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-}  // namespace
-
 void ModelRunDriver::input_stage() {
   // A list that cannot be written or read, or a folder that cannot be
   // listed, ends the run at once with the totals and status 1.
   if (getfilenames(profile_.listing_pattern, io_) != ListingStatus::Written) end_run(exit_status::kFatalStop);
   TextReader list;
   if (list.open(kInputFileList) != ios::kOk) end_run(exit_status::kFatalStop);
-  buffer_.assign(profile_.message_buffer_bytes, ' ');
   std::string name;
   while (list.read(name) == ios::kOk) process_file(pad_right(name, 80));
-  if (file_.unit.is_open() && file_.nrec > 2) finish_file(false);
+  if (keeper_.file().unit.is_open() && keeper_.file().nrec > 2) finish_file(false);
   end_run();
-}
-
-int ModelRunDriver::read_record(std::int64_t record, std::size_t chunk) {
-  // Bytes a short last record does not cover are blank, never left over
-  // from an earlier record or file.
-  std::uint8_t* dst = buffer_.data() + (chunk - 1) * kRecord;
-  std::fill(dst, dst + kRecord, ' ');
-  return input_.read(record, std::span<std::uint8_t>(dst, kRecord));
-}
-
-void ModelRunDriver::restore_window() {
-  std::copy(window1_.begin(), window1_.end(), buffer_.begin());
-  std::copy(window2_.begin(), window2_.end(), buffer_.begin() + kRecord);
 }
 
 void ModelRunDriver::process_file(const std::string& name) {
@@ -57,137 +32,26 @@ void ModelRunDriver::process_file(const std::string& name) {
   con_.write(file_line);
 
   std::string path = std::string(profile_.input_folder) + std::string(trim_right(name));
-  int status = input_.open(path, kRecord, OpenMode::MustExist, true);
+  const int status = gatherer_.open(path);
   if (status != ios::kOk) {
     both(FreeLine(name));
     both(FreeLine("****ERROR GRIB DATA FILE NOT FOUND"));
     both(FreeLine("ERROR = ").i32(status));
   } else {
     log_.write(FreeLine("---NEW GRIB DATA FILE OPENED"));
-    window_record_ = 1;
-    messages_in_file_ = 0;
+    // The grid tables are loaded again in each file that needs them.
     spec_loaded_in_file_ = grid_loaded_in_file_ = false;
-    end_of_data_ = false;
-    scan_pos_ = 0;
-    last_chunk_ = 1;
-    std::fill(buffer_.begin(), buffer_.begin() + 2 * kRecord, ' ');
-    const int first = read_record(1, 1);
-    const bool readable = first <= ios::kOk;  // an error, not the end of the file, ends it
-    if (first != ios::kOk) end_of_data_ = true;
-    if (readable && !end_of_data_ && read_record(2, 2) != ios::kOk) end_of_data_ = true;
-    std::copy_n(buffer_.begin(), kRecord, window1_.begin());
-    std::copy_n(buffer_.begin() + kRecord, kRecord, window2_.begin());
-    if (readable) scan_file();
+    for (;;) {
+      const std::optional<GatheredMessage> message = gatherer_.next();
+      messages_in_run_ += gatherer_.take_counted();
+      error_total_ += gatherer_.take_errors();
+      if (!message) break;
+      handle_message(*message);
+    }
   }
   log_.write(FreeLine(name));
   log_.write(FreeLine(" - PROCESSING COMPLETED "));
-  input_.close();
-}
-
-void ModelRunDriver::scan_file() {
-  const std::size_t chunks = buffer_.size() / kRecord;
-  for (;;) {
-    // Scan step 1: restore the window.
-    restore_window();
-    log_.write(FreeLine());
-    log_.write(FreeLine("===== BEGIN READ ===== IGB100(").i32(last_chunk_).text(" &").i32(last_chunk_ + 1).text(
-        ") COPIED TO 1 & 2"));
-    field_.kpds_array().fill(0);
-    field_.kgds_array().fill(0);
-    bool found = false;
-    while (!found) {
-      // Step 2: slide the window by one record when the scan reaches its middle.
-      if (scan_pos_ >= kRecord) {
-        if (end_of_data_) return;
-        ++window_record_;
-        std::copy(buffer_.begin() + kRecord, buffer_.begin() + 2 * kRecord, buffer_.begin());
-        log_.write(FreeLine(" READING NEW GRIB RECORD =").i32(window_record_ + 1));
-        if (read_record(window_record_ + 1, 2) != ios::kOk) end_of_data_ = true;
-        std::copy_n(buffer_.begin(), kRecord, window1_.begin());
-        std::copy_n(buffer_.begin() + kRecord, kRecord, window2_.begin());
-        scan_pos_ -= kRecord;
-      }
-      // Step 3: "GRIB" at p.
-      ++scan_pos_;
-      const std::uint8_t* at = buffer_.data() + scan_pos_ - 1;
-      if (std::memcmp(at, "GRIB", 4) != 0) continue;
-      // Step 4: the edition.
-      const int edition = at[7];
-      if (edition == 0) {
-        both(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
-        continue;
-      }
-      if (profile_.edition_lines && (edition == 1 || edition == 2))
-        log_.write(FreeLine(edition == 1 ? "GRIB EDITION 1" : "GRIB EDITION 2"));
-      // Step 5: count the message and take its length.
-      ++messages_in_file_;
-      const std::size_t n = edition == 2 ? be(at + 12, 4) : be(at + 4, 3);
-      log_.write(FreeLine(edition == 2 ? "===== BEGIN NEW GRIB EDITION 2 RECORD ====="
-                                       : "===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
-      log_.write(FreeLine("REC#,SIZE = ").i32(messages_in_file_).u32(static_cast<std::uint32_t>(n)));
-      // Step 6.
-      field_.kpds_array().fill(0);
-      field_.kgds_array().fill(0);
-      field_.kptr_array().fill(0);
-      ++messages_in_run_;
-      // Step 7: short messages are skipped; the scan goes on inside them.
-      if (n < 200) {
-        log_.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD < 200 BYTES-NOT PROCESSED"));
-        continue;
-      }
-      // A message whose last chunks would lie beyond the buffer cannot be held.
-      const std::uint64_t e_end = static_cast<std::uint64_t>(scan_pos_) + n - 1;
-      const std::uint64_t k = e_end / kRecord;
-      if (k + 1 > chunks) {
-        log_.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED"));
-        continue;
-      }
-      // Step 8: gather the message's last two chunks.
-      const std::int64_t q = window_record_ + static_cast<std::int64_t>(k) - 1;
-      log_.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
-      const bool flag_before = end_of_data_;
-      if (read_record(q, k) != ios::kOk) {
-        end_of_data_ = true;
-        std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(k * kRecord),
-                  buffer_.begin() + static_cast<std::ptrdiff_t>((k + 1) * kRecord), ' ');
-      } else if (read_record(q + 1, k + 1) != ios::kOk) {
-        end_of_data_ = true;
-      }
-      // Step 9: the end check.
-      const std::uint8_t* last = buffer_.data() + e_end - 4;
-      if (std::memcmp(last, "7777", 4) != 0) {
-        log_.write(FreeLine(" ****ERROR LAST CHARACTERS OF MESSAGE NOT  7777"));
-        ++error_total_;
-        // The window is scanned on from the "G"; the end of the file is only
-        // taken from reads of the window itself, so the messages after a
-        // message with a false length are still found.
-        end_of_data_ = flag_before;
-        restore_window();
-        continue;
-      }
-      // Step 10: complete the message; its last two chunks are the next window.
-      const std::int64_t r_old = window_record_;
-      std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>((k - 1) * kRecord), kRecord, window1_.begin());
-      std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(k * kRecord), kRecord, window2_.begin());
-      window_record_ = q;
-      const std::size_t p = scan_pos_;
-      scan_pos_ = 0;
-      last_chunk_ = static_cast<std::int64_t>(k);
-      log_.write(FreeLine(" IRDST/IRDEND/IGRBZZ=").i32(r_old + 2).i32(q - 1).i32(3));
-      end_of_data_ = false;
-      for (std::int64_t rec = r_old + 2, chunk = 3; rec <= q - 1; ++rec, ++chunk) {
-        if (read_record(rec, static_cast<std::size_t>(chunk)) != ios::kOk) {
-          log_.write(FreeLine(" ****ERROR READING RECORD").i32(rec).text(" INTO").i32(chunk));
-          end_of_data_ = true;
-          both(FreeLine(" GRIB FILE TOO SHORT - STARTING NEW DATA FILE"));
-          return;
-        }
-      }
-      // Step 11: the message lies whole in bytes p to e_end.
-      found = true;
-      handle_message(p, n, edition);
-    }
-  }
+  gatherer_.close();
 }
 
 }  // namespace ingest

@@ -4,101 +4,77 @@
 #include "console/format.hpp"
 #include "console/stop.hpp"
 #include "driver.hpp"
+#include "naming/field_naming.hpp"
 
 namespace ingest {
 
-namespace {
-
-bool is_layer_type(int t) {
-  switch (t) {
-    case 101: case 104: case 106: case 108: case 110: case 112:
-    case 114: case 116: case 121: case 128: case 141:
-      return true;
-    default:
-      return false;
-  }
+std::string ModelRunDriver::input_line(const MatchedField& m, int year) const {
+  return " INPUT YR/MO/DY/HR/FHR/LVL=" + fmt_int(year, 4) + "/" + fmt_int(m.date.month, 2) + "/" +
+         fmt_int(m.date.day, 2) + "/" + fmt_int(m.date.hour, 2) + "/" + fmt_int(m.date.fhour, 3) + "/" + m.level_name +
+         " - PARAM=" + fmt_int(field_.kpds(5), 3) + "  (" + m.param_name + m.level_name + ")";
 }
 
-}  // namespace
-
-std::string ModelRunDriver::input_line(int year) const {
-  return " INPUT YR/MO/DY/HR/FHR/LVL=" + fmt_int(year, 4) + "/" + fmt_int(month_, 2) + "/" + fmt_int(day_, 2) + "/" +
-         fmt_int(hour_, 2) + "/" + fmt_int(fhour_, 3) + "/" + level_name_ + " - PARAM=" + fmt_int(field_.kpds(5), 3) +
-         "  (" + param_name_ + level_name_ + ")";
-}
-
-bool ModelRunDriver::match_field() {
-  const DecodedField& f = field_;
-  // 1. Level octets.
-  level_type_ = static_cast<std::int16_t>(f.kpds(6));
-  int o11 = 0, o12 = f.kpds(7);
-  if (is_layer_type(f.kpds(6))) {
-    o11 = (f.kpds(7) / 256) % 256;
-    o12 = f.kpds(7) % 256;
-  }
-  // 2. Date and forecast hour.
-  year2_ = f.kpds(8) % 100;
-  year_ = year2_ < 50 ? 2000 + year2_ : 1900 + year2_;
-  month_ = f.kpds(9);
-  day_ = f.kpds(10);
-  hour_ = f.kpds(11);
-  fhour_ = f.kpds(15) != 0 ? f.kpds(15) : f.kpds(14);
-  // A date that cannot be written in a file name is refused.
-  if (month_ < 1 || month_ > 12 || day_ < 0 || day_ > 99 || hour_ < 0 || hour_ > 99 || year2_ < 0) {
-    const FreeLine line = FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(month_).i32(day_).i32(hour_);
+std::optional<MatchedField> ModelRunDriver::match_field(const DecodedField& f) {
+  MatchedField m;
+  // Level octets.
+  m.level_type = static_cast<std::int16_t>(f.kpds(6));
+  const LevelOctets octets = level_octets(f);
+  // Date and forecast hour; a date that cannot be written in a file name is refused.
+  m.date = field_date(f);
+  if (!m.date.nameable()) {
+    const FreeLine line =
+        FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(m.date.month).i32(m.date.day).i32(m.date.hour);
     both(line);
     ++error_total_;
-    return false;
+    return std::nullopt;
   }
-  // 3. Level name.
-  // A level table that cannot be read is named on the console and in the log.
+  // Level name. A level table that cannot be read is named on the console
+  // and in the log.
   TeeSink both_sinks(con_, log_);
-  level_name_ = levels_.grblvl(level_type_, f.kpds(7), o11, o12, both_sinks, msgs_);
-  if (level_name_ == "????") {
+  m.level_name = levels_.grblvl(m.level_type, f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
+  if (m.level_name == "????") {
     ++error_total_;
     level_table_unreadable();
   }
-  if (level_name_ == "####") {
-    con_.write(FreeLine(" UNKNOWN GRID LEVEL ").i16(level_type_));
-    log_.write(FreeLine(" ****ERROR  UNKNOWN GRID LEVEL ").i16(level_type_));
+  if (m.level_name == "####") {
+    con_.write(FreeLine(" UNKNOWN GRID LEVEL ").i16(m.level_type));
+    log_.write(FreeLine(" ****ERROR  UNKNOWN GRID LEVEL ").i16(m.level_type));
     ++error_total_;
   }
-  // 4. Parameter.
-  param_name_ = "####";
+  // Parameter: an accumulation over fewer than ten hours has its span in
+  // the name's fourth character.
+  m.param_name = "####";
   const ParameterTableEntry* entry = parameters_.find(f.kpds(5));
   if (entry != nullptr) {
-    param_name_ = entry->name;
-    scale_exponent_ = entry->scale_exponent;
+    m.param_name = entry->name;
+    m.scale_exponent = entry->scale_exponent;
     if (f.kpds(16) == 4) {
       accum_span_ = f.kpds(15) - f.kpds(14);
-      if (accum_span_ < 10) param_name_[3] = accum_span_ < 0 ? '*' : static_cast<char>('0' + accum_span_);
+      if (accum_span_ < 10) m.param_name[3] = accum_span_ < 0 ? '*' : static_cast<char>('0' + accum_span_);
     }
     log_.write(" ACCUM " + fmt_int(f.kpds(14), 5) + fmt_int(f.kpds(15), 5) + fmt_int(f.kpds(16), 5) +
-               fmt_int(accum_span_, 5) + " " + entry->name + " " + param_name_);
-    if (entry->level_override != "    ") level_name_ = entry->level_override;
-  } else {
-    // An unknown parameter is stored unscaled under "####".
-    scale_exponent_ = 0;
+               fmt_int(accum_span_, 5) + " " + entry->name + " " + m.param_name);
+    if (entry->level_override != "    ") m.level_name = entry->level_override;
   }
-  // 5. The input line.
-  log_.write(input_line(year_));
-  // 6. Unknown parameter: counted, the field goes on.
+  // The input line; an unknown parameter is counted and stored unscaled
+  // under "####".
+  log_.write(input_line(m, m.date.year));
   if (entry == nullptr) {
     con_.write(FreeLine(" UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
     log_.write(FreeLine(" ****ERROR UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
     ++error_total_;
   }
-  // 7. Model.
+  // Model.
   const ModelTableEntry* model = models_.find(f.kpds(2));
   if (model == nullptr) {
-    con_.write(input_line(year2_));
+    con_.write(input_line(m, m.date.year2));
     con_.write(FreeLine(" UNKNOWN MODEL TYPE # ").i32(f.kpds(2)));
     log_.write(FreeLine(" ****ERROR  UNKNOWN MODEL TYPE # ").i32(f.kpds(2)));
     ++error_total_;
-    return false;
+    return std::nullopt;
   }
-  model_code_ = model->code;
-  return true;
+  m.model_code = model->code;
+  return m;
 }
 
 }  // namespace ingest

@@ -15,7 +15,9 @@ ModelRunDriver::ModelRunDriver(const IngestProfile& profile, RecordSink& console
       io_{console, log_},
       msgs_(console, clock),
       field_(profile.grid_point_limit),
-      inventory_(profile.inventory_slots) {}
+      keeper_(KeeperForm{profile.store_form, profile.inventory_slots, profile.log_path_width, true,
+                         "  ... TRYING OUTPUT FILE= "}, console, log_, io_),
+      gatherer_(profile.message_buffer_bytes, profile.edition_lines, io_) {}
 
 void ModelRunDriver::both(std::string_view record) {
   con_.write(record);

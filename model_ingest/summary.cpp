@@ -9,27 +9,15 @@ namespace ingest {
 
 void ModelRunDriver::finish_file(bool at_record_cap) {
   if (!at_record_cap) con_.write(" " + std::string(15, '-'));
-  file_.header.tag = make_name4(saved_tag_);
-  file_.header.kgds = saved_kgds_;
-  ADDINV(file_, inventory_, io_);
-  file_.close();
+  std::string shown_path = keeper_.path();
+  const Name4 tag = make_name4(saved_tag_);
+  keeper_.finish(tag, &saved_kgds_);
 
   // Summary: the stored grids of each forecast hour from -6 to 720.
-  constexpr int kFirstHour = -6, kLastHour = 720;
-  std::vector<std::vector<GridIndexEntry>> by_hour(kLastHour - kFirstHour + 1);
-  const Name4 tag = make_name4(saved_tag_);
-  for (std::int32_t slot = 1; slot <= file_.nrec && slot <= inventory_.stored(); ++slot) {
-    const GridIndexEntry e = inventory_.entry(slot);
-    if (e.fhour < kFirstHour || e.fhour > kLastHour) continue;
-    if (e.pname == kBlankName || e.pname == kNulName || e.pname == tag) continue;
-    by_hour[static_cast<size_t>(e.fhour - kFirstHour)].push_back(e);
-  }
-  std::string shown_path = open_path_;
   shown_path = shown_path.size() > 40 ? shown_path.substr(0, 40) : std::string(40 - shown_path.size(), ' ') + shown_path;
-  for (int h = kFirstHour; h <= kLastHour; ++h) {
-    const auto& pairs = by_hour[static_cast<size_t>(h - kFirstHour)];
-    if (pairs.empty()) continue;
-    const std::string header = " *DATA AT FORECAST HOUR" + fmt_int(h, 4) + " IN FILE => " + shown_path;
+  for (const HourGrids& hour : keeper_.grids_by_hour(720, tag)) {
+    const auto& pairs = hour.entries;
+    const std::string header = " *DATA AT FORECAST HOUR" + fmt_int(hour.fhour, 4) + " IN FILE => " + shown_path;
     con_.write(header);
     log_.write(header);
     const size_t listed = std::min(pairs.size(), profile_.summary_pairs_per_hour);
@@ -53,23 +41,19 @@ void ModelRunDriver::finish_file(bool at_record_cap) {
     con_.write(FreeLine(" ** Press  [PAUSE]  to view screen ** "));
     con_.write(FreeLine());
   }
-  retry_ = 0;
-  open_name_.clear();
-  open_plain_name_.clear();
-  open_path_.clear();
 }
 
-void ModelRunDriver::add_masks_and_geometry() {
-  const std::size_t n = static_cast<std::size_t>(nps_);
+void ModelRunDriver::add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order) {
+  const GridPlacement& p = placement_;
+  const std::size_t n = static_cast<std::size_t>(p.nps);
   std::vector<float> mask(n);
   const auto& present = field_.kbms();
   for (int which = 0; which < 2; ++which) {
     for (std::size_t i = 0; i < n; ++i) mask[i] = (present[i] != 0) == (which == 0) ? 1.0f : 0.0f;
-    last_next_record_ = ADDGRD(file_, inventory_, mask, nxs_, nys_, 1.0f, make_name4(which == 0 ? "MSG0" : "MSG1"),
-                               make_name4("0000"), 0, file_date_, profile_.inventory_slots, io_)
-                            .next;
+    (void)ADDGRD(keeper_.file(), keeper_.inventory(), mask, p.nxs, p.nys, 1.0f, make_name4(which == 0 ? "MSG0" : "MSG1"),
+                 make_name4("0000"), 0, keeper_.date(), profile_.inventory_slots, io_);
   }
-  add_geometry_grids();
+  add_geometry_grids(decoded, order);
 }
 
 }  // namespace ingest

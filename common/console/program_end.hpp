@@ -3,6 +3,7 @@
 // become console text and an exit status.
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "console/sinks.hpp"
@@ -29,5 +30,27 @@ struct RunEndHooks {
 // the log.
 int run_until_stop(ConsoleSink& console, bool runtime_stop_lines, const std::function<void()>& body,
                    const RunEndHooks& hooks = {});
+
+// The whole of a program: its run-wide object made by `make` (which emplaces
+// it) and run, the open file finished and the log told at every end.
+// `Program` has run(), finish_open_file() and log_line().
+template <typename Program>
+int run_program_until_stop(ConsoleSink& console, bool runtime_stop_lines,
+                           const std::function<void(std::optional<Program>&)>& make) {
+  std::optional<Program> program;
+  const RunEndHooks hooks{[&] {
+                            if (program) program->finish_open_file();
+                          },
+                          [&](std::string_view line) {
+                            if (program) program->log_line(line);
+                          }};
+  return run_until_stop(
+      console, runtime_stop_lines,
+      [&] {
+        make(program);
+        program->run();
+      },
+      hooks);
+}
 
 }  // namespace ingest

@@ -74,4 +74,9 @@ std::vector<std::string> CaptureSink::lines() const {
   return out;
 }
 
+void DeferredLines::replay(Io to) {
+  for (const Record& r : records_) (r.to_log ? to.log : to.con).write(r.text, r.line_end);
+  records_.clear();
+}
+
 }  // namespace ingest

@@ -98,4 +98,40 @@ struct Io {
   RecordSink& log;
 };
 
+// The console and log records of a stage kept in their order, to be written
+// later: a stage can run ahead of the output and its lines still come in the
+// order of the fields.
+class DeferredLines {
+ public:
+  DeferredLines() = default;
+  DeferredLines(const DeferredLines&) = delete;
+  DeferredLines& operator=(const DeferredLines&) = delete;
+
+  Io io() { return Io{con_, log_}; }
+  // Writes the records kept, in order, and forgets them.
+  void replay(Io to);
+
+ private:
+  struct Record {
+    bool to_log;
+    std::string text;
+    bool line_end;
+  };
+  class Side : public RecordSink {
+   public:
+    Side(std::vector<Record>& records, bool to_log) : records_(records), to_log_(to_log) {}
+    void write(std::string_view record, bool line_end = true) override {
+      records_.push_back({to_log_, std::string(record), line_end});
+    }
+    using RecordSink::write;
+
+   private:
+    std::vector<Record>& records_;
+    bool to_log_;
+  };
+  std::vector<Record> records_;
+  Side con_{records_, false};
+  Side log_{records_, true};
+};
+
 }  // namespace ingest

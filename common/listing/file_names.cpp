@@ -8,6 +8,17 @@
 
 namespace ingest {
 
+ListedEntry list_entry(const std::string& name) {
+  if (name == "." || name == "..") return {};
+  if (name.find_first_of("\r\n") != std::string::npos) {
+    std::string shown = name;
+    for (char& c : shown)
+      if (c == '\r' || c == '\n') c = '?';
+    return {false, FreeLine("FILE NAME HOLDS A LINE BREAK - NOT LISTED: ").text(shown).str()};
+  }
+  return {true, std::nullopt};
+}
+
 ListingStatus getfilenames(std::string_view pattern, Io io) {
   TextWriter list;
   if (list.open(kInputFileList, OpenMode::OpenOrCreate) != ios::kOk) {
@@ -20,17 +31,12 @@ ListingStatus getfilenames(std::string_view pattern, Io io) {
   FolderEntry entry;
   ListingEnd why;
   while (listing.next(entry, why)) {
-    if (entry.name == "." || entry.name == "..") continue;
-    // A name holding a line break would stand as two lines of the list.
-    if (entry.name.find_first_of("\r\n") != std::string::npos) {
-      std::string shown = entry.name;
-      for (char& c : shown)
-        if (c == '\r' || c == '\n') c = '?';
-      const FreeLine line = FreeLine("FILE NAME HOLDS A LINE BREAK - NOT LISTED: ").text(shown);
-      io.con.write(line);
-      io.log.write(line);
-      continue;
+    const ListedEntry e = list_entry(entry.name);
+    if (e.refusal) {
+      io.con.write(*e.refusal);
+      io.log.write(*e.refusal);
     }
+    if (!e.listed) continue;
     if (list.write(pad_right(entry.name, 80)) != ios::kOk)
       throw FatalIoError{51, std::string(kInputFileList), "write error"};
   }

@@ -55,15 +55,73 @@ TEST(ReorientTest, QuarterTurnOfANonSquareGridIsRefused) {
 
 TEST(SubWindowTest, KeepsRowsOfTheSubWindowAndCountsMissing) {
   Field x = ramp(93 * 65);
-  EXPECT_EQ(cut_sub_window(std::span<float>(x.v), std::span<std::uint8_t>(x.f), 1, 93, 1, 65, 1, 93, 1, 65), 0);
+  EXPECT_EQ(cut_sub_window(std::span<float>(x.v), std::span<std::uint8_t>(x.f), SubWindow{1, 93, 1, 65}, SubWindow{1, 93, 1, 65}), 0);
   x.f[11] = 0;  // column 12 of row 1: kept
   x.f[5] = 0;   // column 6: cut
-  std::int64_t missing = cut_sub_window(std::span<float>(x.v), std::span<std::uint8_t>(x.f), 1, 93, 1, 65, 11, 20, 1, 65);
+  std::int64_t missing = cut_sub_window(std::span<float>(x.v), std::span<std::uint8_t>(x.f), SubWindow{1, 93, 1, 65}, SubWindow{11, 20, 1, 65});
   EXPECT_EQ(missing, 1);
   EXPECT_EQ(x.v[0], 11.0f);
   EXPECT_EQ(x.v[9], 20.0f);
   EXPECT_EQ(x.v[10], 93.0f + 11.0f);  // row 2 starts after the 10 columns of row 1
   EXPECT_EQ(x.v[649], 64 * 93.0f + 20.0f);
+}
+
+// The storage order worked out by hand on small grids (point numbers
+// 0-based, rows of the window one after the other): where each stored point
+// comes from for flags and positions, and for values.
+TEST(StorageOrderTest, OneOrderForValuesFlagsAndPositions) {
+  struct Case {
+    const char* what;
+    int nx, ny;                // the grid, also the window
+    bool whole, mirrored;      // listed-grid turns
+    char code1, code2;
+    SubWindow sub;
+    std::vector<std::int32_t> source, value_source;
+    std::int64_t kept;
+  };
+  const Case cases[] = {
+      {"row reversal, then the eastern two columns", 3, 2, false, false, '>', ' ', {2, 3, 1, 2},
+       {1, 0, 4, 3}, {1, 0, 4, 3}, 4},
+      {"northern row filled from its first point: values only", 3, 2, false, false, 'N', ' ', {1, 3, 1, 2},
+       {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 3, 3}, 6},
+      {"southern row filled, then rows exchanged", 3, 2, false, false, 'S', '^', {1, 3, 1, 2},
+       {3, 4, 5, 0, 1, 2}, {3, 4, 5, 0, 0, 0}, 6},
+      {"turned whole, then each row mirrored: the row order reversed", 3, 2, true, true, ' ', ' ', {1, 3, 1, 2},
+       {3, 4, 5, 0, 1, 2}, {3, 4, 5, 0, 1, 2}, 6},
+      {"quarter turn of a square grid", 2, 2, false, false, 'X', ' ', {1, 2, 1, 2},
+       {1, 3, 0, 2}, {1, 3, 0, 2}, 4},
+      {"a sub-window reaching past the window keeps what lies inside", 3, 2, false, false, ' ', ' ', {2, 4, 1, 2},
+       {1, 2, 4, 5, 4, 5}, {1, 2, 4, 5, 4, 5}, 4},
+  };
+  for (const Case& c : cases) {
+    DecodedGrid d;
+    d.nx = c.nx, d.ny = c.ny, d.npts = c.nx * c.ny;
+    d.whole_reversed = c.whole, d.rows_mirrored = c.mirrored;
+    GridPlacement p;
+    p.window = SubWindow{1, c.nx, 1, c.ny};
+    p.nx = c.nx, p.ny = c.ny, p.npts = c.nx * c.ny;
+    p.sub = c.sub;
+    p.nxs = c.sub.i2 - c.sub.i1 + 1, p.nys = c.sub.j2 - c.sub.j1 + 1, p.nps = p.nxs * p.nys;
+    p.code1 = c.code1, p.code2 = c.code2;
+    const StorageOrder order = storage_order(d, p, static_cast<std::size_t>(std::max(p.npts, p.nps)));
+    ASSERT_FALSE(order.refused) << c.what;
+    const auto first = [&](const std::vector<std::int32_t>& v) {
+      return std::vector<std::int32_t>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(p.nps));
+    };
+    EXPECT_EQ(first(order.source), c.source) << c.what;
+    EXPECT_EQ(first(order.value_source), c.value_source) << c.what;
+    EXPECT_EQ(order.kept, c.kept) << c.what;
+  }
+}
+
+TEST(StorageOrderTest, QuarterTurnOfANonSquareGridIsRefused) {
+  DecodedGrid d;
+  d.nx = 3, d.ny = 2, d.npts = 6;
+  GridPlacement p;
+  p.window = p.sub = SubWindow{1, 3, 1, 2};
+  p.nx = 3, p.ny = 2, p.npts = p.nps = 6;
+  p.code1 = 'X';
+  EXPECT_TRUE(storage_order(d, p, 6).refused);
 }
 
 }  // namespace

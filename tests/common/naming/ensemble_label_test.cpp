@@ -1,4 +1,4 @@
-#include "ensemble_label.hpp"
+#include "naming/ensemble_label.hpp"
 
 #include <gtest/gtest.h>
 

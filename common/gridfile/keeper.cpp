@@ -1,0 +1,93 @@
+#include "gridfile/keeper.hpp"
+
+#include "console/format.hpp"
+#include "gridfile/fexist.hpp"
+#include "platform/paths.hpp"
+
+namespace ingest {
+
+std::string GridFileKeeper::current_name(const LetteredName& name) const {
+  // The retry letter belongs to the file it was found for: a field whose own
+  // name differs (if only in the day digit the letter replaces) names
+  // another file.
+  const std::string plain = name(0);
+  return retry_ > 0 && plain == plain_name_ ? name(retry_) : plain;
+}
+
+std::string GridFileKeeper::log_path(const std::string& path) const {
+  if (form_.cut_log_path || path.size() < form_.log_path_width) return pad_right(path, form_.log_path_width);
+  return path;
+}
+
+KeeperOpen GridFileKeeper::open(const LetteredName& name_of, const std::string& directory,
+                                const GridFileHeader& expected, const GridGeometry& geometry) {
+  file_.close();
+  const std::string plain = name_of(0);
+  if (plain != plain_name_) retry_ = 0;
+  std::string name = current_name(name_of);
+  std::string path = directory + name;
+  auto both = [&](std::string_view record) {
+    con_.write(record);
+    log_.write(record);
+  };
+  for (;;) {
+    inventory_.clear();
+    const FexistResult r = FEXIST(path, expected, form_.slot_limit, inventory_, file_, io_, 1, *form_.store);
+    // Anything of that name that FEXIST cannot use (older layout, unreadable,
+    // a folder, a link to nothing or a loop of links) is never overwritten:
+    // it is a misfit like the others.
+    const bool exists = entry_present(path);
+    if (r.status == FexistStatus::kNoFile && !exists) {
+      file_.start_new(expected, geometry, *form_.store);
+      break;
+    }
+    if (r.status == FexistStatus::kMatch) {
+      both(FreeLine(" EXISTING OUTPUT FILE RE-OPENED").str());
+      break;
+    }
+    both(FreeLine(" FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS").str());
+    ++retry_;
+    if (retry_ >= 26) {
+      both(FreeLine(" UNIQUE FILE NAME NOT AVAILABLE - DELETE FILES").str());
+      return KeeperOpen::no_unique_name;
+    }
+    name = name_of(retry_);
+    path = directory + name;
+    con_.write(" ***** ... TRYING OUTPUT FILE NAME >> " + name);
+    log_.write(std::string(form_.trying_log_text) + log_path(path));
+  }
+  const bool reopened = file_.unit.is_open();
+  name_ = name;
+  plain_name_ = plain;
+  path_ = path;
+  date_ = GridDate{expected.year, expected.month, expected.day, expected.hour};
+  return reopened ? KeeperOpen::reopened : KeeperOpen::created;
+}
+
+void GridFileKeeper::finish(const Name4& tag, const Kgds* kgds) {
+  file_.header.tag = tag;
+  if (kgds != nullptr) file_.header.kgds = *kgds;
+  ADDINV(file_, inventory_, io_);
+  file_.close();
+  retry_ = 0;
+  name_.clear();
+  plain_name_.clear();
+  path_.clear();
+}
+
+std::vector<HourGrids> GridFileKeeper::grids_by_hour(int last_hour, const Name4& tag) const {
+  constexpr int kFirstHour = -6;
+  std::vector<std::vector<GridIndexEntry>> by_hour(static_cast<std::size_t>(last_hour - kFirstHour + 1));
+  for (std::int32_t slot = 1; slot <= file_.nrec && slot <= inventory_.stored(); ++slot) {
+    const GridIndexEntry e = inventory_.entry(slot);
+    if (e.fhour < kFirstHour || e.fhour > last_hour) continue;
+    if (e.pname == kBlankName || e.pname == kNulName || e.pname == tag) continue;
+    by_hour[static_cast<std::size_t>(e.fhour - kFirstHour)].push_back(e);
+  }
+  std::vector<HourGrids> hours;
+  for (std::size_t i = 0; i < by_hour.size(); ++i)
+    if (!by_hour[i].empty()) hours.push_back({static_cast<int>(i) + kFirstHour, std::move(by_hour[i])});
+  return hours;
+}
+
+}  // namespace ingest

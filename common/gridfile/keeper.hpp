@@ -1,0 +1,97 @@
+#pragma once
+// The GridFile a program is writing: found again under its name or made new
+// (FEXIST), with retry letters A to Y in its name while a file of that name
+// does not fit; the grids it holds grouped by forecast hour when it is
+// finished with its index (ADDINV).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/sinks.hpp"
+#include "gridfile/inventory.hpp"
+#include "gridfile/layout.hpp"
+#include "gridfile/store.hpp"
+#include "platform/io_status.hpp"
+
+namespace ingest {
+
+// What differs between the programs that keep GridFiles.
+struct KeeperForm {
+  const GridStoreForm* store = &kModelRunStore;
+  std::int32_t slot_limit = 0;      // GridInventory slots
+  std::size_t log_path_width = 50;  // the path field of " ... TRYING OUTPUT FILE= " lines
+  bool cut_log_path = true;         // a longer path is cut to the field (else written whole)
+  std::string_view trying_log_text = " ... TRYING OUTPUT FILE= ";  // the log line of a retry letter, before the path
+};
+
+// The name of the output file with retry letter n (0: none, 1: "A", ...).
+using LetteredName = std::function<std::string(int letter)>;
+
+enum class KeeperOpen {
+  created,         // a new file, made at its first write
+  reopened,        // an existing file that fits, open for adding
+  no_unique_name,  // no letter left: every name is taken by a file that does not fit
+};
+
+// The grids of one forecast hour, in slot order.
+struct HourGrids {
+  int fhour = 0;
+  std::vector<GridIndexEntry> entries;
+};
+
+class GridFileKeeper {
+ public:
+  GridFileKeeper(const KeeperForm& form, RecordSink& console, RecordSink& log, Io io)
+      : form_(form), con_(console), log_(log), io_(io), inventory_(form.slot_limit) {}
+
+  // The name a field's file goes by: its own name, with the retry letter of
+  // the open file when that is the file it names.
+  std::string current_name(const LetteredName& name) const;
+
+  // Opens the file `name` in `directory` for the grids of `expected`: an
+  // existing file of that name that fits is re-opened; a missing one is
+  // prepared new; anything else of that name (a misfit, an older layout, an
+  // unreadable entry, a folder or a broken link) is never overwritten and
+  // the next retry letter is tried. Writes the lines of each outcome.
+  [[nodiscard]] KeeperOpen open(const LetteredName& name, const std::string& directory, const GridFileHeader& expected,
+                                const GridGeometry& geometry);
+
+  // ADDINV with the tag (and the grid description, when given) of the file's
+  // last field, then closes the file. The retry letter and names are cleared.
+  void finish(const Name4& tag, const Kgds* kgds);
+
+  // The grids of forecast hours -6 to `last_hour` in the file, hour by hour,
+  // leaving out blank and NUL names and the file tag's own entries.
+  std::vector<HourGrids> grids_by_hour(int last_hour, const Name4& tag) const;
+
+  // A path in the field of the log's output-file lines.
+  std::string log_path(const std::string& path) const;
+
+  OpenGridFile& file() { return file_; }
+  const OpenGridFile& file() const { return file_; }
+  GridInventory& inventory() { return inventory_; }
+  const GridInventory& inventory() const { return inventory_; }
+  const std::string& name() const { return name_; }  // blank when no file is open
+  const std::string& path() const { return path_; }
+  const GridDate& date() const { return date_; }
+  std::int32_t slot_limit() const { return form_.slot_limit; }
+
+ private:
+  KeeperForm form_;
+  RecordSink& con_;
+  RecordSink& log_;
+  Io io_;
+  GridInventory inventory_;
+  OpenGridFile file_;
+  std::string name_;        // the open file's name, its retry letter included
+  std::string plain_name_;  // that name without the letter
+  std::string path_;
+  int retry_ = 0;           // retry letter, 0 to 25
+  GridDate date_;           // the date the file was opened with
+};
+
+}  // namespace ingest

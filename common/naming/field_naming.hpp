@@ -1,0 +1,52 @@
+#pragma once
+// The pieces every ingest program names a field with: its run date and
+// forecast hour, the level octets the level table reads, the scale factor of
+// a parameter's exponent and the month names of output file names.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "grib1/decoded_field.hpp"
+
+namespace ingest {
+
+// The run date and forecast hour of a field (KPDS(8) to KPDS(11); the
+// forecast hour is KPDS(15) when set, else KPDS(14)). Two-digit years below
+// 50 are of the 2000s.
+struct FieldDate {
+  int year = 0, year2 = 0, month = 0, day = 0, hour = 0, fhour = 0;
+  // A date every output file name can hold: month 1 to 12, day and hour of
+  // two digits.
+  bool nameable() const;
+};
+FieldDate field_date(const DecodedField& f);
+
+// A field as the tables name it: the matching stage's result.
+struct MatchedField {
+  FieldDate date;
+  int level_type = 0;
+  std::string level_name = "    ";
+  std::string param_name = "####";
+  int scale_exponent = 0;
+  std::string model_code = "   ";
+};
+
+// Level types whose KPDS(7) holds a layer: its top and bottom in octets 11 and 12.
+bool is_layer_type(int level_type);
+// Octets 11 and 12 of the level as the level table reads them: split for a
+// layer type, else 0 and KPDS(7).
+struct LevelOctets {
+  int o11 = 0, o12 = 0;
+};
+LevelOctets level_octets(const DecodedField& f);
+
+// 10 to the power `exponent`, in single precision as the stored scale.
+float scale_factor(int exponent);
+
+// "JAN" .. "DEC" for months 1 to 12.
+std::string_view month_name(int month);
+// "MMMDDYYHH": the date part of an output file name.
+std::string file_date_text(const FieldDate& d);
+
+}  // namespace ingest

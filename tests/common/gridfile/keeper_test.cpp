@@ -1,0 +1,93 @@
+#include "gridfile/keeper.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store_fixture.hpp"
+
+namespace ingest {
+namespace {
+
+using test::StoreFixture;
+
+// "OUT.DAT", then "OUTA.DAT" .. "OUTY.DAT" for the retry letters.
+std::string lettered(int letter) {
+  return letter == 0 ? std::string("OUT.DAT") : "OUT" + std::string(1, char('A' + letter - 1)) + ".DAT";
+}
+
+const KeeperForm kForm{&kModelRunStore, 7'500'000, 12, true, " ... TRYING OUTPUT FILE= "};
+
+TEST(GridFileKeeperTest, AFileThatDoesNotFitIsPassedByTheNextLetterAndLeftAlone) {
+  StoreFixture f;
+  // A file of the plain name for another tag.
+  f.create("OUT.DAT", 2, 2, test::make_header(2, 2, "XYZA"));
+  f.add(2, 2, 2, 1.0f);
+  ADDINV(f.file, f.inventory, f.io());
+  f.file.close();
+  const std::string before = f.dir.read("OUT.DAT");
+  f.con.clear();
+  f.log.clear();
+
+  GridFileKeeper keeper(kForm, f.con, f.log, f.io());
+  ASSERT_EQ(keeper.open(lettered, "", test::make_header(2, 2), grid_geometry(4)), KeeperOpen::created);
+  EXPECT_EQ(keeper.name(), "OUTA.DAT");
+  EXPECT_EQ(keeper.path(), "OUTA.DAT");
+  EXPECT_EQ(f.con.lines(), (std::vector<std::string>{"  FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS",
+                                                     " ***** ... TRYING OUTPUT FILE NAME >> OUTA.DAT"}));
+  // The messages are list-directed lines (a leading blank); the log's path
+  // field is 12 characters wide here.
+  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{"  FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS",
+                                                     " ... TRYING OUTPUT FILE= OUTA.DAT    "}));
+  EXPECT_TRUE(f.dir.read("OUT.DAT") == before);
+  // The letter belongs to the file it was found for: the same name keeps
+  // it, another name has none.
+  EXPECT_EQ(keeper.current_name(lettered), "OUTA.DAT");
+  EXPECT_EQ(keeper.current_name([](int letter) { return "NEW" + lettered(letter); }), "NEWOUT.DAT");
+
+  // Finished, the file holds its grid; the letter is forgotten.
+  ASSERT_EQ(keeper.file().create(keeper.path()), 0);
+  std::vector<float> grid{1, 2, 3, 4};
+  (void)ADDGRD(keeper.file(), keeper.inventory(), grid, 2, 2, 1.0f, make_name4("TMPK"), make_name4("0500"), 6,
+               keeper.date(), kForm.slot_limit, f.io());
+  keeper.finish(make_name4("ABCA"), nullptr);
+  EXPECT_EQ(keeper.current_name(lettered), "OUT.DAT");
+  const std::vector<HourGrids> hours = keeper.grids_by_hour(720, make_name4("ABCA"));
+  ASSERT_EQ(hours.size(), 1u);
+  EXPECT_EQ(hours[0].fhour, 6);
+  ASSERT_EQ(hours[0].entries.size(), 1u);
+  EXPECT_EQ(hours[0].entries[0].pname, make_name4("TMPK"));
+}
+
+// A letter found for one name is not carried to another: when a file opened
+// under a letter is left before anything is written to it, the next name's
+// search starts again at "A".
+TEST(GridFileKeeperTest, TheSearchForAnotherNameStartsAtTheFirstLetter) {
+  StoreFixture f;
+  for (const char* name : {"OUT.DAT", "OUTA.DAT", "NEWOUT.DAT"}) std::filesystem::create_directory(f.dir.path() / name);
+  GridFileKeeper keeper(kForm, f.con, f.log, f.io());
+  ASSERT_EQ(keeper.open(lettered, "", test::make_header(2, 2), grid_geometry(4)), KeeperOpen::created);
+  EXPECT_EQ(keeper.name(), "OUTB.DAT");
+  const auto other = [](int letter) { return "NEW" + lettered(letter); };
+  ASSERT_EQ(keeper.open(other, "", test::make_header(2, 2), grid_geometry(4)), KeeperOpen::created);
+  EXPECT_EQ(keeper.name(), "NEWOUTA.DAT");
+}
+
+TEST(GridFileKeeperTest, NoLetterLeftWhenEveryNameIsTaken) {
+  StoreFixture f;
+  // Folders of every name: nothing FEXIST can use, never overwritten.
+  for (int letter = 0; letter <= 25; ++letter) std::filesystem::create_directory(f.dir.path() / lettered(letter));
+  GridFileKeeper keeper(kForm, f.con, f.log, f.io());
+  EXPECT_EQ(keeper.open(lettered, "", test::make_header(2, 2), grid_geometry(4)), KeeperOpen::no_unique_name);
+  const std::vector<std::string> con = f.con.lines();
+  ASSERT_FALSE(con.empty());
+  EXPECT_EQ(con.back(), "  UNIQUE FILE NAME NOT AVAILABLE - DELETE FILES");
+  EXPECT_EQ(std::count(con.begin(), con.end(), "  FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS"), 26);
+  EXPECT_EQ(std::count(con.begin(), con.end(), " ***** ... TRYING OUTPUT FILE NAME >> OUTY.DAT"), 1);
+}
+
+}  // namespace
+}  // namespace ingest
