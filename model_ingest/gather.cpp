@@ -30,6 +30,13 @@ int MessageGatherer::read_record(std::int64_t record, std::size_t chunk) {
   return input_.read(record, std::span<std::uint8_t>(dst, kRecord));
 }
 
+bool MessageGatherer::read_records(std::int64_t first, std::int64_t last, std::size_t chunk) {
+  const auto count = static_cast<std::size_t>(last - first + 1);
+  std::uint8_t* dst = buffer_.data() + (chunk - 1) * kRecord;
+  return input_.read_at((first - 1) * static_cast<std::int64_t>(kRecord),
+                        std::span<std::uint8_t>(dst, count * kRecord)) == ios::kOk;
+}
+
 void MessageGatherer::restore_window() {
   std::copy(window1_.begin(), window1_.end(), buffer_.begin());
   std::copy(window2_.begin(), window2_.end(), buffer_.begin() + kRecord);
@@ -145,6 +152,12 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       last_chunk_ = static_cast<std::int64_t>(k);
       io_.log.write(FreeLine(" IRDST/IRDEND/IGRBZZ=").i32(r_old + 2).i32(q - 1).i32(3));
       end_of_data_ = false;
+      // The body is read in one read; record by record only when that read
+      // fails, so that the record at fault is named.
+      if (q - 1 >= r_old + 2 && read_records(r_old + 2, q - 1, 3)) {
+        restart_ = true;
+        return GatheredMessage{std::span<const std::uint8_t>(buffer_.data() + p - 1, n), edition, r_old, p};
+      }
       for (std::int64_t rec = r_old + 2, chunk = 3; rec <= q - 1; ++rec, ++chunk) {
         if (read_record(rec, static_cast<std::size_t>(chunk)) != ios::kOk) {
           io_.log.write(FreeLine(" ****ERROR READING RECORD").i32(rec).text(" INTO").i32(chunk));

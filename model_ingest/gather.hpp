@@ -49,6 +49,9 @@ class MessageGatherer {
 
  private:
   int read_record(std::int64_t record, std::size_t chunk);
+  // Records first..last into chunks from `chunk` on in one read; false
+  // when any of them is not whole in the file.
+  bool read_records(std::int64_t first, std::int64_t last, std::size_t chunk);
   void restore_window();
 
   bool edition_lines_;
