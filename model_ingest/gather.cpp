@@ -20,7 +20,10 @@ std::uint32_t be(const std::uint8_t* p, int n) {
 }  // namespace
 
 MessageGatherer::MessageGatherer(std::size_t buffer_bytes, bool edition_lines, Io io)
-    : edition_lines_(edition_lines), io_(io), buffer_(buffer_bytes, ' ') {}
+    : edition_lines_(edition_lines),
+      io_(io),
+      capacity_(std::max(buffer_bytes, 2 * kRecord)),
+      buffer_(2 * kRecord, ' ') {}
 
 int MessageGatherer::read_record(std::int64_t record, std::size_t chunk) {
   // Bytes a short last record does not cover are blank, never left over
@@ -63,7 +66,7 @@ int MessageGatherer::open(const std::string& path) {
 }
 
 std::optional<GatheredMessage> MessageGatherer::next() {
-  const std::size_t chunks = buffer_.size() / kRecord;
+  const std::size_t chunks = capacity_ / kRecord;
   if (!readable_) return std::nullopt;
   {
     // Scan step 1: restore the window.
@@ -123,6 +126,8 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       const std::int64_t q = window_record_ + static_cast<std::int64_t>(k) - 1;
       io_.log.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
       const bool flag_before = end_of_data_;
+      // The buffer grows to the largest message met, within its capacity.
+      if (buffer_.size() < (k + 1) * kRecord) buffer_.resize((k + 1) * kRecord, ' ');
       if (read_record(q, k) != ios::kOk) {
         end_of_data_ = true;
         std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(k * kRecord),

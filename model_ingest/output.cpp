@@ -121,6 +121,7 @@ void ModelRunDriver::write_field(const DecodedGrid& decoded, const MatchedField&
   const std::size_t places = std::min(
       field_.capacity(),
       static_cast<std::size_t>(std::max({decoded.npts, p.npts, p.nps, std::int64_t{0}})));
+  field_.hold_points(places);
   const StorageOrder order = storage_order(decoded, p, places);
   if (order.refused) {
     both(FreeLine(" ****UNABLE TO TURN A GRID THAT IS NOT SQUARE - NOT PROCESSED"));
@@ -179,7 +180,7 @@ void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const Storag
     const std::int32_t k = order.source[i];
     origin[i] = flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k;
   }
-  std::span<float> work(field_.data().data(), field_.capacity());
+  std::span<float> work(field_.data());
   (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, p.sub, static_cast<std::int32_t>(p.npts), origin,
                GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), profile_.inventory_slots,
                               &field_.kgds_array()},

@@ -106,6 +106,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         continue;
       }
       const auto n = static_cast<std::size_t>(gfld.ngrdpts);
+      field.hold_points(n);
       std::copy_n(gfld.fld.begin(), n, field.data().begin());
       if (gfld.bmap.size() >= n) std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
       else std::fill_n(field.kbms().begin(), n, std::uint8_t{1});

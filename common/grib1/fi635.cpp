@@ -108,6 +108,7 @@ Kret unpack_spherical(const BitSpan& msg, DecodedField& f, const Grib1Section& b
   if (!bds.has(12, 4) || payload < 0) return Kret::BadStructure;
   const std::int64_t ncoef = payload / bits;
   if (static_cast<std::uint64_t>(ncoef) + 1 > f.capacity()) return Kret::TooLarge;
+  f.hold_points(static_cast<std::size_t>(ncoef) + 1);
   const std::uint64_t start = bds.bit(16);
   if (!msg.holds(start, bits, static_cast<std::uint64_t>(ncoef), bits)) return Kret::BadStructure;
   float* data = f.data().data();
