@@ -78,7 +78,7 @@ struct Scaling {
 // Simple packing of grid-point values: the k-th packed value goes to the k-th
 // point with a value.
 Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds, unsigned bits,
-                   std::int64_t nval, const Scaling& sc) {
+                   std::int64_t nval, const Scaling& sc, BitMapLayout& layout) {
   const auto npoints = static_cast<std::size_t>(f.kptr(10));
   float* data = f.data().data();
   const std::uint8_t* kbms = f.kbms().data();
@@ -87,7 +87,18 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
   const std::uint64_t start = bds.bit(12);
   if (!msg.holds(start, bits, present, bits)) return Kret::BadStructure;
 
-  if (present == npoints) {
+  if (present == npoints && layout.place_rows_ahead) {
+    // Every point has a value: each row goes straight to its place south
+    // first (the flags, all set, need no turn).
+    const auto ni = static_cast<std::size_t>(f.kgds(2));
+    const std::size_t nj = npoints / ni;
+    for (std::size_t r = 0; r < nj; ++r) {
+      float* row = data + (nj - 1 - r) * ni;
+      msg.for_each_field(start + static_cast<std::uint64_t>(r) * ni * bits, bits, ni,
+                         [&](std::size_t k, std::uint32_t x) { row[k] = sc.value(x); });
+    }
+    layout.rows_placed = true;
+  } else if (present == npoints) {
     msg.for_each_field(start, bits, npoints, [&](std::size_t k, std::uint32_t x) { data[k] = sc.value(x); });
   } else {
     std::size_t i = 0;
@@ -139,8 +150,20 @@ bool rows_south_first(const DecodedField& f, std::int64_t npts) {
   return ni > 0 && nj > 1 && ni != 65535 && nj != 65535 && ni * nj == npts;
 }
 
+bool layout_only_turns_rows(const DecodedField& f, const BitMapLayout& layout) {
+  const auto pole = pole_row_grid(f.kpds(3));
+  if (pole && layout.pole_copies) return false;
+  if ((f.kpds(4) & 128) == 0) return false;
+  if ((f.kgds(11) & (kScanColumnMajor | kScanAlternating)) != 0) return false;
+  return rows_south_first(f, f.kptr(10));
+}
+
 void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
   f.rows_reversed = false;
+  if (layout.rows_placed) {
+    f.rows_reversed = true;
+    return;
+  }
   const auto pole = pole_row_grid(f.kpds(3));
   if (pole && layout.pole_copies) {
     // The pole row laid out from the predefined grid: its copies take the
@@ -164,7 +187,8 @@ void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
   }
 }
 
-Kret fi635(const BitSpan& msg, DecodedField& f, RecordSink& con) {
+Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con) {
+  layout.rows_placed = false;
   const Grib1Section bds = sections_from_kptr(msg, f).bds;
 
   // 1. Flags, scaling and width.
@@ -221,7 +245,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, RecordSink& con) {
       describe_unprocessed(con, ext);
       return Kret::PackingNotSupported;
     }
-    return unpack_simple(msg, f, bds, bits, nval, sc);
+    return unpack_simple(msg, f, bds, bits, nval, sc, layout);
   }
 
   // 7. Grid-point values, second-order packing.
