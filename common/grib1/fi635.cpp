@@ -12,6 +12,7 @@
 #include "grib1/scan_order.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -75,8 +76,16 @@ struct Scaling {
   }
 };
 
+// Parts to unpack `units` rows or points of a field of `points` in: one with
+// a single worker or a small field, else a few per worker.
+std::size_t parts_for(std::size_t units, std::size_t points) {
+  if (worker_count() == 1 || points < (std::size_t{1} << 12)) return 1;
+  return std::min(units, 4 * worker_count());
+}
+
 // Simple packing of grid-point values: the k-th packed value goes to the k-th
-// point with a value.
+// point with a value. With every point present, the values are unpacked in
+// parts on the workers, each value from its own bits.
 Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds, unsigned bits,
                    std::int64_t nval, const Scaling& sc, BitMapLayout& layout) {
   const auto npoints = static_cast<std::size_t>(f.kptr(10));
@@ -92,14 +101,23 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
     // first (the flags, all set, need no turn).
     const auto ni = static_cast<std::size_t>(f.kgds(2));
     const std::size_t nj = npoints / ni;
-    for (std::size_t r = 0; r < nj; ++r) {
-      float* row = data + (nj - 1 - r) * ni;
-      msg.for_each_field(start + static_cast<std::uint64_t>(r) * ni * bits, bits, ni,
-                         [&](std::size_t k, std::uint32_t x) { row[k] = sc.value(x); });
-    }
+    const std::size_t parts = parts_for(nj, npoints);
+    run_parts(parts, [&](std::size_t part) {
+      for (std::size_t r = nj * part / parts; r < nj * (part + 1) / parts; ++r) {
+        float* row = data + (nj - 1 - r) * ni;
+        msg.for_each_field(start + static_cast<std::uint64_t>(r) * ni * bits, bits, ni,
+                           [&](std::size_t k, std::uint32_t x) { row[k] = sc.value(x); });
+      }
+    });
     layout.rows_placed = true;
   } else if (present == npoints) {
-    msg.for_each_field(start, bits, npoints, [&](std::size_t k, std::uint32_t x) { data[k] = sc.value(x); });
+    const std::size_t parts = parts_for(npoints, npoints);
+    run_parts(parts, [&](std::size_t part) {
+      const std::size_t first = npoints * part / parts;
+      float* out = data + first;
+      msg.for_each_field(start + static_cast<std::uint64_t>(first) * bits, bits, npoints * (part + 1) / parts - first,
+                         [&](std::size_t k, std::uint32_t x) { out[k] = sc.value(x); });
+    });
   } else {
     std::size_t i = 0;
     msg.for_each_field(start, bits, present, [&](std::size_t, std::uint32_t x) {
