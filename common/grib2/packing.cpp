@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/workers.hpp"
@@ -89,14 +90,38 @@ void complex_in_parts(Bytes packed, std::uint64_t first_bit, const std::vector<G
       for (std::uint64_t k = 0; k < grp.length; ++k) out[k] = static_cast<std::uint64_t>(grp.ref) + in.get(grp.width);
     }
   });
+  // The differencing undone as running sums, which modulo 2**64 do not
+  // depend on how they are split: first order x(i) = x(i-1) + d(i); second
+  // order the same over the first differences y(i) = y(i-1) + d(i), with
+  // y(1) = x(1) - x(0), then x(i) = x(i-1) + y(i).
+  std::vector<std::uint64_t> part_sum(parts);
+  auto running_sum = [&](std::size_t from) {
+    const std::size_t len = n - from;
+    run_parts(parts, [&](std::size_t part) {
+      std::uint64_t sum = 0;
+      for (std::size_t i = from + len * part / parts; i < from + len * (part + 1) / parts; ++i) sum += x[i];
+      part_sum[part] = sum;
+    });
+    std::uint64_t carry = 0;
+    for (std::uint64_t& sum : part_sum) carry += std::exchange(sum, carry);
+    run_parts(parts, [&](std::size_t part) {
+      std::uint64_t sum = part_sum[part];
+      for (std::size_t i = from + len * part / parts; i < from + len * (part + 1) / parts; ++i) x[i] = sum += x[i];
+    });
+  };
   const auto min = static_cast<std::uint64_t>(minimum);
-  if (order == 1 && n > 0) {
+  if (order > 0 && n > 0) {
+    run_parts(parts, [&](std::size_t part) {
+      for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) x[i] += min;
+    });
     x[0] = static_cast<std::uint64_t>(first[0]);
-    for (std::size_t i = 1; i < n; ++i) x[i] = x[i] + min + x[i - 1];
-  } else if (order == 2 && n > 0) {
-    x[0] = static_cast<std::uint64_t>(first[0]);
-    if (n > 1) x[1] = static_cast<std::uint64_t>(first[1]);
-    for (std::size_t i = 2; i < n; ++i) x[i] = x[i] + min + 2 * x[i - 1] - x[i - 2];
+    if (order == 1) {
+      running_sum(0);
+    } else if (n > 1) {
+      x[1] = static_cast<std::uint64_t>(first[1]) - static_cast<std::uint64_t>(first[0]);
+      running_sum(1);
+      running_sum(0);
+    }
   }
   run_parts(parts, [&](std::size_t part) {
     for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) fld[i] = s.value(static_cast<std::int64_t>(x[i]));
