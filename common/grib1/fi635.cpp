@@ -76,11 +76,11 @@ struct Scaling {
   }
 };
 
-// Parts to unpack `units` rows or points of a field of `points` in: one with
-// a single worker or a small field, else a few per worker.
+// Parts to unpack `units` rows or points of a field of `points` in: a few
+// per worker, each of at least 4096 points.
 std::size_t parts_for(std::size_t units, std::size_t points) {
-  if (worker_count() == 1 || points < (std::size_t{1} << 12)) return 1;
-  return std::min(units, 4 * worker_count());
+  if (worker_count() == 1) return 1;
+  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 12}));
 }
 
 // Simple packing of grid-point values: the k-th packed value goes to the k-th

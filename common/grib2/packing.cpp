@@ -57,11 +57,11 @@ struct Group {
   std::uint64_t length;
 };
 
-// Parts to read the groups of a field of n points in: one with a single
-// worker or a small field, else a few per worker.
+// Parts to read the groups of a field of n points in: a few per worker,
+// each of at least 4096 points.
 std::size_t complex_parts(std::size_t groups, std::size_t n) {
-  if (worker_count() == 1 || n < (std::size_t{1} << 12)) return 1;
-  return std::min(groups, 4 * worker_count());
+  if (worker_count() == 1) return 1;
+  return std::max<std::size_t>(1, std::min({groups, 4 * worker_count(), n >> 12}));
 }
 
 // Complex unpacking without missing values on the workers: the groups' coded

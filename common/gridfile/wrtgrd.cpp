@@ -103,14 +103,11 @@ void put_f32(std::uint8_t* p, float v) {
 //   GRX - 1E-25 rounds to GRX, GRN := GRX - |GRX| * 2**-15 instead.
 namespace {
 
-// Grids of fewer points are worked on one thread.
-constexpr std::size_t kPartPoints = std::size_t{1} << 12;
-
-// Parts to split `units` rows or blocks of a grid of `points` into: one with a
-// single worker or a small grid, else a few per worker.
+// Parts to split `units` rows or blocks of a grid of `points` into: a few per
+// worker, each of at least 4096 points.
 std::size_t parts_for(std::size_t units, std::size_t points) {
-  if (worker_count() == 1 || points < kPartPoints) return 1;
-  return std::min(units, 4 * worker_count());
+  if (worker_count() == 1) return 1;
+  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 12}));
 }
 
 // The first pass over rows in parts, each part's statistics gathered alone

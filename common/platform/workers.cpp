@@ -54,7 +54,8 @@ class Pool {
       left_ = parts;
       ++generation_;
     }
-    wake_.notify_all();
+    // Only as many threads as there are parts beside the caller's are woken.
+    for (std::size_t t = 1; t < std::min(parts, threads_.size() + 1); ++t) wake_.notify_one();
     work();
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return left_ == 0; });
