@@ -9,20 +9,11 @@
 #include "console/stop.hpp"
 #include "driver.hpp"
 #include "listing/file_names.hpp"
+#include "platform/byte_order.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 
 namespace ingest {
-
-namespace {
-
-std::uint32_t be(const std::uint8_t* p, int n) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-}  // namespace
 
 void ModelRunDriver::input_stage() {
   // A list that cannot be written or read, or a folder that cannot be
@@ -87,7 +78,7 @@ void ModelRunDriver::process_file(const std::string& name) {
 void ModelRunDriver::scan_file() {
   const std::size_t chunks = buffer_.size() / kRecord;
   for (;;) {
-    // Scan step 1: restore the window.
+    // Restore the window.
     restore_window();
     log_.write(FreeLine());
     log_.write(FreeLine("===== BEGIN READ ===== IGB100(").i32(last_chunk_).text(" &").i32(last_chunk_ + 1).text(
@@ -96,7 +87,7 @@ void ModelRunDriver::scan_file() {
     field_.kgds_array().fill(0);
     bool found = false;
     while (!found) {
-      // Step 2: slide the window by one record when the scan reaches its middle.
+      // Slide the window by one record when the scan reaches its middle.
       if (scan_pos_ >= kRecord) {
         if (end_of_data_) return;
         ++window_record_;
@@ -107,30 +98,31 @@ void ModelRunDriver::scan_file() {
         std::copy_n(buffer_.begin() + kRecord, kRecord, window2_.begin());
         scan_pos_ -= kRecord;
       }
-      // Step 3: "GRIB" at p.
+      // "GRIB" at p.
       ++scan_pos_;
       const std::uint8_t* at = buffer_.data() + scan_pos_ - 1;
       if (std::memcmp(at, "GRIB", 4) != 0) continue;
-      // Step 4: the edition.
-      const int edition = at[7];
+      const std::span<const std::uint8_t> msg(at, buffer_.data() + buffer_.size());
+      // The edition.
+      const int edition = static_cast<int>(octet(msg, 8));
       if (edition == 0) {
         both(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
         continue;
       }
       if (profile_.edition_lines && (edition == 1 || edition == 2))
         log_.write(FreeLine(edition == 1 ? "GRIB EDITION 1" : "GRIB EDITION 2"));
-      // Step 5: count the message and take its length.
+      // Count the message and take its length.
       ++messages_in_file_;
-      const std::size_t n = edition == 2 ? be(at + 12, 4) : be(at + 4, 3);
+      const std::size_t n = edition == 2 ? octets(msg, 13, 4) : octets(msg, 5, 3);
       log_.write(FreeLine(edition == 2 ? "===== BEGIN NEW GRIB EDITION 2 RECORD ====="
                                        : "===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
       log_.write(FreeLine("REC#,SIZE = ").i32(messages_in_file_).u32(static_cast<std::uint32_t>(n)));
-      // Step 6.
+      // A new message starts with cleared words.
       field_.kpds_array().fill(0);
       field_.kgds_array().fill(0);
       field_.kptr_array().fill(0);
       ++messages_in_run_;
-      // Step 7: short messages are skipped; the scan goes on inside them.
+      // Short messages are skipped; the scan goes on inside them.
       if (n < 200) {
         log_.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD < 200 BYTES-NOT PROCESSED"));
         continue;
@@ -142,7 +134,7 @@ void ModelRunDriver::scan_file() {
         log_.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED"));
         continue;
       }
-      // Step 8: gather the message's last two chunks.
+      // Gather the message's last two chunks.
       const std::int64_t q = window_record_ + static_cast<std::int64_t>(k) - 1;
       log_.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
       const bool flag_before = end_of_data_;
@@ -153,7 +145,7 @@ void ModelRunDriver::scan_file() {
       } else if (read_record(q + 1, k + 1) != ios::kOk) {
         end_of_data_ = true;
       }
-      // Step 9: the end check.
+      // The end check.
       const std::uint8_t* last = buffer_.data() + e_end - 4;
       if (std::memcmp(last, "7777", 4) != 0) {
         log_.write(FreeLine(" ****ERROR LAST CHARACTERS OF MESSAGE NOT  7777"));
@@ -165,7 +157,7 @@ void ModelRunDriver::scan_file() {
         restore_window();
         continue;
       }
-      // Step 10: complete the message; its last two chunks are the next window.
+      // Complete the message; its last two chunks are the next window.
       const std::int64_t r_old = window_record_;
       std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>((k - 1) * kRecord), kRecord, window1_.begin());
       std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(k * kRecord), kRecord, window2_.begin());
@@ -183,7 +175,7 @@ void ModelRunDriver::scan_file() {
           return;
         }
       }
-      // Step 11: the message lies whole in bytes p to e_end.
+      // The message lies whole in bytes p to e_end.
       found = true;
       handle_message(p, n, edition);
     }
