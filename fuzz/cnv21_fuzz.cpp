@@ -28,7 +28,7 @@ void every_field(std::span<const std::uint8_t> message, ingest::DecodedField& fi
     field.kgds_array().fill(0);
     const ingest::Cnv21Result r =
         ingest::CNV21(message, field, onefld, position, INGEST_FUZZ_HEADER_ONLY != 0, form, io);
-    if (r.iret == ingest::kCnv21NoField) break;
+    if (r.iret == ingest::Cnv21Status::kNoField) break;
   } while (onefld);
 }
 

@@ -16,7 +16,9 @@
 #include "tables/config_tables.hpp"
 #include "ensemble_label.hpp"
 #include "geometry/mkltln.hpp"
+#include "convert/cnv21.hpp"
 #include "grib1/decoded_field.hpp"
+#include "grib1/w3fi63_kret.hpp"
 #include "gridfile/inventory.hpp"
 #include "gridfile/store.hpp"
 #include "gridspec_table.hpp"
@@ -64,8 +66,8 @@ class ModelRunDriver {
   // A gathered message: buffer bytes p to p+n-1 (1-based), edition e.
   void handle_message(std::size_t p, std::size_t n, int edition);
   // Decoding, checks and matching of one field.
-  int decode_edition1(std::span<const std::uint8_t> message);
-  int convert_edition2(std::span<const std::uint8_t> message);
+  [[nodiscard]] std::optional<Kret> decode_edition1(std::span<const std::uint8_t> message);
+  [[nodiscard]] Cnv21Status convert_edition2(std::span<const std::uint8_t> message);
   void report_decoder_error(int kret);
   bool check_field();
   void reorder_global_grid();

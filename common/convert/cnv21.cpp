@@ -94,7 +94,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
                          xprob, field.kclust_array(), field.kmembr_array(), io.con);
       }
       if (hdronly) {
-        result.iret = kCnv21Field;
+        result.iret = Cnv21Status::kField;
         return result;
       }
       // The field must fit the arrays and agree with its grid before anything
@@ -116,13 +116,13 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         reverse_rows(field);
         field.rows_reversed = true;
       }
-      result.iret = kCnv21Field;
+      result.iret = Cnv21Status::kField;
       return result;
     }
   } catch (const std::bad_alloc&) {
     // No memory for the field: the message is given up.
     onefld = false;
-    result.iret = kCnv21NoField;
+    result.iret = Cnv21Status::kNoField;
     return result;
   }
 }

@@ -19,12 +19,14 @@ namespace ingest {
 // message's order.
 enum class Cnv21Form { model_run, mos, collected };
 
-inline constexpr int kCnv21Field = 0;
-inline constexpr int kCnv21NoField = 99;
+enum class Cnv21Status : int {
+  kField = 0,     // one field converted
+  kNoField = 99,  // no further field in the message
+};
 
 // Whether the rows were put south first is in the field (rows_reversed).
 struct Cnv21Result {
-  int iret = kCnv21NoField;
+  Cnv21Status iret = Cnv21Status::kNoField;
   int oversized = 0;  // fields passed over on the way: more points than the arrays hold
 };
 

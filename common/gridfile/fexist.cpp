@@ -26,11 +26,11 @@ FexistStatus compare(const GridFileHeader& file, const GridFileHeader& expected,
   if (file.month != expected.month) return FexistStatus::kMonth;
   if (file.day != expected.day) return FexistStatus::kDay;
   if (form.variant == StoreVariant::collected)
-    return file.hour != expected.hour ? FexistStatus::kHour : FexistStatus::kMatch;
+    return file.hour != expected.hour ? FexistStatus::kDescriptionOrHour : FexistStatus::kMatch;
   // The file holds the description as ADDINV wrote it.
   Kgds stored = expected.kgds;
   exchange_latitudes(stored);
-  if (file.kgds != stored) return FexistStatus::kGridDescription;
+  if (file.kgds != stored) return FexistStatus::kDescriptionOrHour;
   return FexistStatus::kMatch;
 }
 

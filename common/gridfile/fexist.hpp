@@ -24,8 +24,8 @@ enum class FexistStatus : int {
   kYear = 7,
   kMonth = 8,
   kDay = 9,
-  kGridDescription = 10,  // one of KGDS(1)..KGDS(100) differs
-  kHour = 10,             // the collected form: the hour differs
+  // One of KGDS(1)..KGDS(100) differs; in the collected layout, the hour.
+  kDescriptionOrHour = 10,
   // The header or index cannot be trusted: too short for its header, a
   // block size that does not fit its record, a last record beyond the end of
   // the file or beyond the inventory's capacity, or an index that does not

@@ -42,8 +42,8 @@ std::vector<Call> convert_all(const std::vector<std::uint8_t>& msg, DecodedField
   std::vector<Call> calls;
   for (int guard = 0; guard < 10; ++guard) {
     const Cnv21Result r = CNV21(msg, f, onefld, position, hdronly, form, Io{con, log});
-    calls.push_back({r.iret, onefld, position});
-    if (r.iret == kCnv21NoField || !onefld) break;
+    calls.push_back({static_cast<int>(r.iret), onefld, position});
+    if (r.iret == Cnv21Status::kNoField || !onefld) break;
   }
   return calls;
 }
@@ -106,14 +106,15 @@ TEST(Cnv21Test, ReturningToARecordedField) {
   std::int32_t position = 1;
   const auto msg = fixture_bytes("grib2/multi_field.grib2");
   const Cnv21Result r = CNV21(msg, f, onefld, position, false, Cnv21Form::collected, Io{con, log});
-  EXPECT_EQ(r.iret, 0);
+  EXPECT_EQ(static_cast<int>(r.iret), 0);
   EXPECT_EQ(position, 2);
   // A single-field message with a stale counter starts again at its field.
   onefld = false;
   position = 5;
   DecodedField g(70000);
-  EXPECT_EQ(CNV21(fixture_bytes("convert/same_tmp500.grib2"), g, onefld, position, false, Cnv21Form::collected,
-                  Io{con, log}).iret,
+  EXPECT_EQ(static_cast<int>(CNV21(fixture_bytes("convert/same_tmp500.grib2"), g, onefld, position, false,
+                                   Cnv21Form::collected, Io{con, log})
+                                 .iret),
             0);
   EXPECT_EQ(position, 1);
 }
