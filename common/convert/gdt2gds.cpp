@@ -249,13 +249,4 @@ int gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval, std
   return kGdsOk;
 }
 
-int gdt2gds(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum, RecordSink& log) {
-  const GridHeader hdr{narrow_word(gfld.griddef), narrow_word(gfld.ngrdpts), narrow_word(gfld.numoct_opt),
-                       narrow_word(gfld.interp_opt), narrow_word(gfld.igdtnum)};
-  const std::vector<std::int32_t> gdt = narrow_words(gfld.igdtmpl, gfld.igdtlen);
-  const std::vector<std::int32_t> rows =
-      gfld.numoct_opt != 0 ? narrow_words(gfld.list_opt, gfld.num_opt) : std::vector<std::int32_t>{};
-  return gdt2gds(hdr, gdt, rows, kgds, gridnum, log);
-}
-
 }  // namespace ingest

@@ -7,7 +7,6 @@
 #include <span>
 
 #include "console/sinks.hpp"
-#include "convert/g2field.hpp"
 
 namespace ingest {
 
@@ -38,10 +37,6 @@ using GridHeader = std::array<std::int32_t, 5>;
 [[nodiscard]] int gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval,
                           std::span<const std::int32_t> rowlist, std::array<std::int32_t, 100>& kgds,
                           std::int32_t& gridnum, RecordSink& log);
-
-// The same for a field of the GRIB2 library (its words narrowed to 32 bits).
-[[nodiscard]] int gdt2gds(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum,
-                          RecordSink& log);
 
 // The predefined grid number of a converted KGDS (255 when none): the highest
 // number whose predefined description equals it.

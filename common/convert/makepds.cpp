@@ -314,14 +314,6 @@ int makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::i
   return kPdsOk;
 }
 
-int makepds(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, Io io) {
-  const std::vector<std::int32_t> ident = narrow_words(gfld.idsect, gfld.idsectlen);
-  const std::vector<std::int32_t> pdt = narrow_words(gfld.ipdtmpl, gfld.ipdtlen);
-  const std::vector<std::int32_t> drt = narrow_words(gfld.idrtmpl, gfld.idrtlen);
-  return makepds(narrow_word(gfld.discipline), ident, narrow_word(gfld.ipdtnum), pdt, narrow_word(gfld.ibmap),
-                 narrow_word(gfld.idrtnum), drt, kpds, io);
-}
-
 int makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval, std::array<std::int32_t, 100>& kpds,
                std::array<std::int32_t, 5>& kens, std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob,
                std::array<std::int32_t, 16>& kclust, std::array<std::int32_t, 80>& kmembr, RecordSink& con) {
@@ -405,13 +397,6 @@ int makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval, std::a
       con.write(FreeLine("makepdsens: Don:t know GRIB2 PDT 4.").i32(pdtnum));
       return kEnsUnknownTemplate;
   }
-}
-
-int makepdsens(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, std::array<std::int32_t, 5>& kens,
-               std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob, std::array<std::int32_t, 16>& kclust,
-               std::array<std::int32_t, 80>& kmembr, RecordSink& con) {
-  const std::vector<std::int32_t> pdt = narrow_words(gfld.ipdtmpl, gfld.ipdtlen);
-  return makepdsens(narrow_word(gfld.ipdtnum), pdt, kpds, kens, kprob, xprob, kclust, kmembr, con);
 }
 
 }  // namespace ingest

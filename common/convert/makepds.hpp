@@ -8,7 +8,6 @@
 #include <span>
 
 #include "console/sinks.hpp"
-#include "convert/g2field.hpp"
 
 namespace ingest {
 
@@ -43,8 +42,6 @@ bool levelcnv(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
                           std::span<const std::int32_t> pdtval, std::int32_t bmapind, std::int32_t drtnum,
                           std::span<const std::int32_t> drtval, std::array<std::int32_t, 100>& kpds, Io io);
 
-[[nodiscard]] int makepds(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, Io io);
-
 // Ensemble words for product templates 4.1, 4.2, 4.5, 4.9, 4.11 and 4.12:
 // sets KPDS(23) to 2, clears and fills KENS, KPROB, KCLUST and KMEMBR, and
 // puts the probability limits in `xprob`. Any other template gives the
@@ -54,11 +51,6 @@ bool levelcnv(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
                              std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob,
                              std::array<std::int32_t, 16>& kclust, std::array<std::int32_t, 80>& kmembr,
                              RecordSink& con);
-
-[[nodiscard]] int makepdsens(const gribfield& gfld, std::array<std::int32_t, 100>& kpds,
-                             std::array<std::int32_t, 5>& kens, std::array<std::int32_t, 2>& kprob,
-                             std::array<float, 2>& xprob, std::array<std::int32_t, 16>& kclust,
-                             std::array<std::int32_t, 80>& kmembr, RecordSink& con);
 
 // True for the product templates whose fields carry ensemble words (4.1 to
 // 4.6 and 4.9 to 4.14): the ones the conversion hands to makepdsens.
