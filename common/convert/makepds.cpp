@@ -218,7 +218,7 @@ bool levelcnv(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
   return true;
 }
 
-int makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
+MakePdsStatus makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
             std::span<const std::int32_t> pdtval, std::int32_t bmapind, std::int32_t /*drtnum*/,
             std::span<const std::int32_t> drtval, std::array<std::int32_t, 100>& kpds, Io io) {
   for (int i = 0; i < 24; ++i) kpds[static_cast<std::size_t>(i)] = 0;
@@ -314,7 +314,7 @@ int makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::i
   return kPdsOk;
 }
 
-int makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval, std::array<std::int32_t, 100>& kpds,
+MakePdsEnsStatus makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval, std::array<std::int32_t, 100>& kpds,
                std::array<std::int32_t, 5>& kens, std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob,
                std::array<std::int32_t, 16>& kclust, std::array<std::int32_t, 80>& kmembr, RecordSink& con) {
   kpds[22] = 2;

@@ -38,7 +38,7 @@ bool levelcnv(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
 // indicator and the data representation template. The parameter-table
 // notice goes to io.con, every other line to io.log. KPDS(3) is left 255:
 // the caller puts the predefined grid number there.
-[[nodiscard]] int makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
+[[nodiscard]] MakePdsStatus makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
                           std::span<const std::int32_t> pdtval, std::int32_t bmapind, std::int32_t drtnum,
                           std::span<const std::int32_t> drtval, std::array<std::int32_t, 100>& kpds, Io io);
 
@@ -46,7 +46,7 @@ bool levelcnv(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
 // sets KPDS(23) to 2, clears and fills KENS, KPROB, KCLUST and KMEMBR, and
 // puts the probability limits in `xprob`. Any other template gives the
 // console line "makepdsens: Don:t know GRIB2 PDT 4." and the number.
-[[nodiscard]] int makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval,
+[[nodiscard]] MakePdsEnsStatus makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval,
                              std::array<std::int32_t, 100>& kpds, std::array<std::int32_t, 5>& kens,
                              std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob,
                              std::array<std::int32_t, 16>& kclust, std::array<std::int32_t, 80>& kmembr,

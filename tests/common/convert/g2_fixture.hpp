@@ -30,7 +30,7 @@ inline std::vector<std::int32_t> narrow_words(const g2int* words, g2int n) {
   return out;
 }
 
-inline int gdt2gds(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum,
+inline Gdt2GdsStatus gdt2gds(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum,
                    RecordSink& log) {
   const GridHeader hdr{narrow_word(gfld.griddef), narrow_word(gfld.ngrdpts), narrow_word(gfld.numoct_opt),
                        narrow_word(gfld.interp_opt), narrow_word(gfld.igdtnum)};
@@ -40,7 +40,7 @@ inline int gdt2gds(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, s
   return gdt2gds(hdr, gdt, rows, kgds, gridnum, log);
 }
 
-inline int makepds(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, Io io) {
+inline MakePdsStatus makepds(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, Io io) {
   const std::vector<std::int32_t> ident = narrow_words(gfld.idsect, gfld.idsectlen);
   const std::vector<std::int32_t> pdt = narrow_words(gfld.ipdtmpl, gfld.ipdtlen);
   const std::vector<std::int32_t> drt = narrow_words(gfld.idrtmpl, gfld.idrtlen);
@@ -48,7 +48,7 @@ inline int makepds(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, I
                  narrow_word(gfld.idrtnum), drt, kpds, io);
 }
 
-inline int makepdsens(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, std::array<std::int32_t, 5>& kens,
+inline MakePdsEnsStatus makepdsens(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, std::array<std::int32_t, 5>& kens,
                       std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob,
                       std::array<std::int32_t, 16>& kclust, std::array<std::int32_t, 80>& kmembr, RecordSink& con) {
   const std::vector<std::int32_t> pdt = narrow_words(gfld.ipdtmpl, gfld.ipdtlen);
