@@ -26,6 +26,16 @@ constexpr float kStepMetres = 138888.89f;     // one 1.25-degree step along the 
 constexpr float kLeastGridLength = 6058.4062f;
 constexpr std::size_t kTopographyPoints = 360 * 181;
 
+// The composites' navigation: latitude/longitude grids only, longitudes
+// east-positive, the progress percentage from the reciprocal of the total.
+constexpr NavSettings kCompositeNavigation{
+    .lon_sense = LonSense::east_positive,
+    .lambert_lon_sense = LonSense::east_positive,
+    .rotated_lon_sense = LonSense::east_positive,
+    .lat_lon_grids_only = true,
+    .progress = ProgressArithmetic::n_times_reciprocal,
+};
+
 std::int32_t wrap_longitude(std::int64_t v) {
   while (v > 180000) v -= 360000;
   while (v <= -180000) v += 360000;
@@ -68,7 +78,7 @@ std::vector<float> composite_topography(const Kgds& composite_kgds, int nxc, int
   const PolatesStatus status =
       POLATES0(topo.kgds_array(), composite_navigation(composite_kgds, nxc, nyc), static_cast<std::int32_t>(mi),
                static_cast<std::int32_t>(mo), 1, std::span<const std::uint8_t>(topo.kbms()).first(n),
-               std::span<const float>(topo.data()).first(n), no, ibo, lo, go, io, NavForm::collected);
+               std::span<const float>(topo.data()).first(n), no, ibo, lo, go, io, kCompositeNavigation);
   if (status != PolatesStatus::ok) return {};
   return go;
 }

@@ -230,7 +230,7 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
     bool onefld = record.onefld();
     std::int32_t ifld = record.fields_before();
     field_.clear_ensemble();  // non-ensemble templates leave them alone
-    const Cnv21Result r = CNV21(msg, field_, onefld, ifld, false, Cnv21Form::collected, io_);
+    const Cnv21Result r = CNV21(msg, field_, onefld, ifld, false, LatLonRows::as_coded, io_);
     onefld_ = onefld;
     if (r.iret != Cnv21Status::kField || ifld != record.fields_before() + 1) return read_error();
   } else {

@@ -289,7 +289,7 @@ void InventoryPass::message(std::span<const std::uint8_t> file, std::int64_t p, 
   }
   do {
     field_.clear_ensemble();  // non-ensemble templates leave them alone
-    if (CNV21(msg, field_, onefld_, ifld_, hdronly_, Cnv21Form::collected, io_).iret != Cnv21Status::kField) return;
+    if (CNV21(msg, field_, onefld_, ifld_, hdronly_, LatLonRows::as_coded, io_).iret != Cnv21Status::kField) return;
     if (!field_record(edition, p, length)) return;
   } while (onefld_);
 }

@@ -156,7 +156,7 @@ std::optional<Kret> ModelRunDriver::decode_edition1(std::span<const std::uint8_t
 
 Cnv21Status ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message) {
   const Cnv21Result r = CNV21(message, field_, onefld_, cnv21_position_, false,
-                              profile_.cnv21_form, io_);
+                              profile_.lat_lon_rows, io_);
   decoder_reversed_rows_ = r.iret != Cnv21Status::kNoField && field_.rows_reversed;
   // Fields passed over for their size get the grid-area refusal, as a GRIB1
   // field does.

@@ -88,7 +88,7 @@ class ModelRunDriver {
   void add_masks_and_geometry();
   void add_geometry_grids();
   std::vector<std::int32_t> storage_origin() const;
-  GeometryForm geometry_form();
+  GeometrySettings geometry_settings();
   void finish_file(bool at_record_cap);
   void record_cap_notice();
   // The end-of-field step of stored, duplicate and slot-limit fields: the

@@ -233,17 +233,17 @@ void ModelRunDriver::add_geometry_grids() {
   last_next_record_ = MKLTLN(work, nav_kgds_, proj_values_, proj_code_, window,
                              static_cast<std::int32_t>(npts_), origin,
                              GeometryTarget{file_, inventory_, file_date_, profile_.inventory_slots, &field_.kgds_array()}, io_,
-                             geometry_form());
+                             geometry_settings());
 }
 
-GeometryForm ModelRunDriver::geometry_form() {
-  GeometryForm form{profile_.nav_form, {}, {}};
+GeometrySettings ModelRunDriver::geometry_settings() {
+  GeometrySettings form{profile_.nav, {}, {}};
   if (profile_.surface_height) {
     form.extra_name = "HGHT";
     form.extra = [this](const Kgds& kgds, std::span<float> values) {
       // No surface height on the half-degree global grid.
       if (kgds[1] == 720 && kgds[2] == 361) return false;
-      (void)interpolate_topography(kgds, static_cast<std::int32_t>(values.size()), values, io_, profile_.nav_form);
+      (void)interpolate_topography(kgds, static_cast<std::int32_t>(values.size()), values, io_, profile_.nav);
       return true;
     };
   }

@@ -28,7 +28,7 @@ const IngestProfile kMosProfile{
     .notice_program_word = "VESKORALINE",
     .notice_box_line = "********* VESKORALINE CANNOT INGEST ANYMORE DATA *******",
     .system_word = "NIMBULAR32",
-    .cnv21_form = Cnv21Form::mos,
+    .lat_lon_rows = LatLonRows::south_first,
     .log_cnv21_complete = true,
     .set_kgds100 = false,
     .log_all_ensemble_words = true,
@@ -40,7 +40,7 @@ const IngestProfile kMosProfile{
     .log_path_width = 45,
     .row_cut_115 = false,
     .store_form = &kMosStore,
-    .nav_form = NavForm::mos,
+    .nav = NavSettings{.lambert_lon_sense = LonSense::west_positive},
     .surface_height = true,
 };
 

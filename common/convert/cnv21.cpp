@@ -46,7 +46,7 @@ const char* size_refusal(int status) {
 }  // namespace
 
 Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool& onefld, std::int32_t& position,
-                  bool hdronly, Cnv21Form form, const Io& io) {
+                  bool hdronly, LatLonRows rows, const Io& io) {
   Cnv21Result result;
   if (!onefld) position = 0;
   Grib2Request request;
@@ -112,7 +112,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       // Rows of one direction, in the order the GRIB1 decoder delivers them.
       field.rows_reversed = false;
       (void)to_row_major(field, gfld.ngrdpts);
-      if (form != Cnv21Form::collected && rows_south_first(field, gfld.ngrdpts)) {
+      if (rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {
         reverse_rows(field);
         field.rows_reversed = true;
       }
