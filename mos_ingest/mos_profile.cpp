@@ -4,6 +4,10 @@
 namespace ingest {
 
 namespace {
+
+// The MOS files name their system in the line that announces the index.
+constexpr GridStoreForm kMosStore{.inventory_owner = "NIMBULAR32"};
+
 constexpr int kMosReversedGrids[] = {244, 239, 235, 234, 233, 232, 231, 230, 229, 228,
                                      86,  85,  45,  34,  33,  30,  29,  2,   3};
 }  // namespace

@@ -64,11 +64,12 @@ struct FexistResult {
 // values are in result.file_header); mode 0: return after the comparison.
 // Only the older layout writes a line ("FEXIST: FILE IS OLD FORMAT", log).
 //
-// The collected form (`form`) compares the hour as its tenth item (status
-// kHour) and not the grid description, and writes its header line to the
-// console only: "   * TAG", the seven numbers in 6 columns, a blank, the year
-// in 4 columns, a blank, month, day and hour in 3 columns each. The file it
-// re-opens keeps its own grid description in `file.header`.
+// With `form.fexist_tenth_item` hour, the hour is the tenth item compared
+// (status 10) and not the grid description, and the file re-opened keeps its
+// own grid description in `file.header`. With `form.reports` adding_grid the
+// header line goes to the console only: "   * TAG", the seven numbers in 6
+// columns, a blank, the year in 4 columns, a blank, month, day and hour in 3
+// columns each.
 [[nodiscard]] FexistResult FEXIST(std::string_view fname, const GridFileHeader& expected, std::int32_t maxent,
                                   GridInventory& inventory, OpenGridFile& file, Io io, int mode = 1,
                                   const GridStoreForm& form = kModelRunStore);
