@@ -66,7 +66,7 @@ std::vector<float> composite_topography(const Kgds& composite_kgds, int nxc, int
   file.close();
 
   DecodedField topo(kTopographyPoints);
-  if (w3fi63(buffer, topo, io, false) != Kret::Ok || topo.kgds(1) != 0) return {};
+  if (W3FI63(buffer, topo, io, false) != Kret::Ok || topo.kgds(1) != 0) return {};
   const std::int64_t mi = static_cast<std::int64_t>(topo.kgds(2)) * topo.kgds(3);
   if (mi < 4 || mi > static_cast<std::int64_t>(topo.capacity())) return {};
 
@@ -125,7 +125,7 @@ void add_composite_geometry(OctantComposite& composite, const Kgds& composite_kg
       io.log.write(FreeLine(" **** ELEVATION NOT READ FROM DATA\\TOPO.GRB - HGHT SET TO 0"));
       return;
     }
-    g2p_stuf(height, nxc, nyc, composite, 0.0f, 0.0f);
+    G2P_STUF(height, nxc, nyc, composite, 0.0f, 0.0f);
   });
   add(" CALCULATING CORIOLIS", "FFFF", [&] {
     float lat = first_row_latitude;

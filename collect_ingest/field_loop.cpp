@@ -234,7 +234,7 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
     onefld_ = onefld;
     if (r.iret != Cnv21Status::kField || ifld != record.fields_before() + 1) return read_error();
   } else {
-    const Kret kret = w3fi63(msg, field_, io_, false);
+    const Kret kret = W3FI63(msg, field_, io_, false);
     if (kret != Kret::Ok) {
       const FreeLine line = FreeLine(" ****ERROR IN GRIB 1 PROCESSING").i32(kret_value(kret)).i32(kret_value(kret));
       log_.write(line);
@@ -242,7 +242,7 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
       return read_error();
     }
     std::string title;
-    const TitleStatus status = w3fp11(msg.first(std::min<std::size_t>(8, msg.size())),
+    const TitleStatus status = W3FP11(msg.first(std::min<std::size_t>(8, msg.size())),
                                       msg.subspan(std::min<std::size_t>(8, msg.size())), title, log_);
     for (const std::string& line :
          title_log_lines(status, record_label(label_counter_), msg.subspan(std::min<std::size_t>(8, msg.size())),

@@ -135,7 +135,7 @@ void put(std::string& title, std::size_t col, std::string_view text) {
 
 }  // namespace
 
-TitleStatus w3fp11(std::span<const std::uint8_t> ipds0, std::span<const std::uint8_t> ipds, std::string& title,
+TitleStatus W3FP11(std::span<const std::uint8_t> ipds0, std::span<const std::uint8_t> ipds, std::string& title,
                    RecordSink& log) {
   title.assign(kTitleChars, ' ');
   if (ipds0.size() < 4 || ipds0[0] != 'G' || ipds0[1] != 'R' || ipds0[2] != 'I' || ipds0[3] != 'B')

@@ -139,7 +139,7 @@ InventoryPassOutcome InventoryPass::run() {
       break;
   }
 
-  getwafsfilenames(io_.con);
+  GETWAFSFILENAMES(io_.con);
   read_list();
 
   if (work_.is_open()) {
@@ -283,7 +283,7 @@ void InventoryPass::message(std::span<const std::uint8_t> file, std::int64_t p, 
 
   if (edition == 1) {
     io_.log.write(FreeLine("IPDSL = ").i32(pds_mark));
-    (void)w3fi63(msg, field_, io_, hdronly_);  // the checks below look at what the headers gave
+    (void)W3FI63(msg, field_, io_, hdronly_);  // the checks below look at what the headers gave
     (void)field_record(edition, p, length);
     return;
   }
@@ -359,7 +359,7 @@ void InventoryPass::model_run(std::string_view code) {
 
 }  // namespace
 
-InventoryPassOutcome gribinv(bool& onefld, bool hdronly, Io io, MessageServices& msgs) {
+InventoryPassOutcome GRIBINV(bool& onefld, bool hdronly, Io io, MessageServices& msgs) {
   InventoryPass pass(onefld, hdronly, io, msgs);
   return pass.run();
 }

@@ -144,12 +144,12 @@ std::optional<Kret> ModelRunDriver::decode_edition1(std::span<const std::uint8_t
   // A grid larger than the program's arrays is refused before its values are
   // decoded, as a grid-area refusal, not as a decoder error.
   NullSink quiet;
-  if (kret_value(w3fi63(message, field_, Io{quiet, quiet}, true)) == 0 &&
+  if (kret_value(W3FI63(message, field_, Io{quiet, quiet}, true)) == 0 &&
       gds_point_count(field_) > static_cast<std::int64_t>(profile_.grid_point_limit)) {
     refuse_grid_area();
     return std::nullopt;
   }
-  const Kret kret = w3fi63(message, field_, io_);
+  const Kret kret = W3FI63(message, field_, io_);
   decoder_reversed_rows_ = kret == Kret::Ok && field_.rows_reversed;
   return kret;
 }

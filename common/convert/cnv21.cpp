@@ -73,12 +73,12 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       const GridHeader hdr{narrow_word(gfld.griddef), narrow_word(gfld.ngrdpts), narrow_word(gfld.numoct_opt),
                            narrow_word(gfld.interp_opt), narrow_word(gfld.igdtnum)};
       std::int32_t gridnum = 255;
-      if (gdt2gds(hdr, narrow(gfld.igdtmpl), narrow(gfld.list_opt), field.kgds_array(), gridnum, io.log) != 0) {
+      if (GDT2GDS(hdr, narrow(gfld.igdtmpl), narrow(gfld.list_opt), field.kgds_array(), gridnum, io.log) != 0) {
         io.log.write(FreeLine("cnv21: could not create gds"));
         continue;
       }
       const std::vector<std::int32_t> pdt = narrow(gfld.ipdtmpl);
-      if (makepds(narrow_word(gfld.discipline), narrow(gfld.idsect), narrow_word(gfld.ipdtnum), pdt,
+      if (MAKEPDS(narrow_word(gfld.discipline), narrow(gfld.idsect), narrow_word(gfld.ipdtnum), pdt,
                   narrow_word(gfld.ibmap), narrow_word(gfld.idrtnum), narrow(gfld.idrtmpl), field.kpds_array(),
                   io) != 0) {
         io.log.write(FreeLine("cnv21: could not create pds"));
@@ -90,7 +90,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       field.clear_ensemble();
       if (has_ensemble_words(narrow_word(gfld.ipdtnum))) {
         std::array<float, 2> xprob{};
-        (void)makepdsens(narrow_word(gfld.ipdtnum), pdt, field.kpds_array(), field.kens_array(), field.kprob_array(),
+        (void)MAKEPDSENS(narrow_word(gfld.ipdtnum), pdt, field.kpds_array(), field.kens_array(), field.kprob_array(),
                          xprob, field.kclust_array(), field.kmembr_array(), io.con);
       }
       if (hdronly) {

@@ -116,7 +116,7 @@ std::int32_t find_predefined_grid(const std::array<std::int32_t, 100>& kgds) {
   clear_unused_pole(b, kgds);
   for (int n = kHighestGrid; n >= 1; --n) {
     W72Gds a{};
-    if (w3fi71(n, a) != 0) continue;
+    if (W3FI71(n, a) != 0) continue;
     normalise_longitudes(a);
     clear_unused_pole(a, kgds);
     if (a == b) return n;
@@ -124,7 +124,7 @@ std::int32_t find_predefined_grid(const std::array<std::int32_t, 100>& kgds) {
   return 255;
 }
 
-Gdt2GdsStatus gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval, std::span<const std::int32_t> rowlist,
+Gdt2GdsStatus GDT2GDS(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval, std::span<const std::int32_t> rowlist,
             std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum, RecordSink& log) {
   // Words 1 to 99: a field's description never keeps words of the field
   // before it (the row lengths of a thinned grid from word 22 on among them).

@@ -280,7 +280,7 @@ bool find_in(const Table& table, int grid, W72Gds& gds) {
 
 }  // namespace
 
-int w3fi71(int grid, W72Gds& gds) {
+int W3FI71(int grid, W72Gds& gds) {
   gds.fill(0);
   if (find_in(kLatLon, grid, gds) || find_in(kMercator, grid, gds) || find_in(kConic, grid, gds) ||
       find_in(kOctants, grid, gds)) {

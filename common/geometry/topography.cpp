@@ -37,7 +37,7 @@ bool interpolate_topography(const Kgds& kgds, std::int32_t npts, std::span<float
 
   DecodedField topo(kTopographyCapacity);
   NullSink quiet;
-  if (kret_value(w3fi63(record, topo, Io{quiet, quiet})) != 0) return fail("CANNOT BE DECODED");
+  if (kret_value(W3FI63(record, topo, Io{quiet, quiet})) != 0) return fail("CANNOT BE DECODED");
   if (topo.kgds(1) != 0 || static_cast<std::int64_t>(topo.kgds(2)) * topo.kgds(3) != kTopographyPoints ||
       topo.kptr(10) != kTopographyPoints)
     return fail("IS NOT A 360 X 181 GRID");

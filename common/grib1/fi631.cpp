@@ -25,7 +25,7 @@ bool is_7777(std::span<const std::uint8_t> b, std::size_t at) {
 
 }  // namespace
 
-Kret fi631(const BitSpan& msg, DecodedField& f) {
+Kret FI631(const BitSpan& msg, DecodedField& f) {
   const std::span<const std::uint8_t> b = msg.bytes();
 
   // 1. "GRIB" at one of the byte positions 0 to 104.

@@ -48,7 +48,7 @@ void new_grid_notice(const DecodedField& f, RecordSink& con) {
 
 }  // namespace
 
-void fi632(const BitSpan& msg, DecodedField& f, RecordSink& con) {
+void FI632(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   const Grib1Section pds = sections_from_kptr(msg, f).pds;
   const std::uint32_t length = pds.length;
   auto o = [&](std::uint32_t n) { return static_cast<std::int32_t>(pds.octets(n)); };

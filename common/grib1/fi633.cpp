@@ -12,7 +12,7 @@ constexpr int kMaxThinnedRows = 79;
 
 }  // namespace
 
-Kret fi633(const BitSpan& msg, DecodedField& f) {
+Kret FI633(const BitSpan& msg, DecodedField& f) {
   const Grib1Section gds = sections_from_kptr(msg, f).gds;
   auto u = [&](std::uint32_t n, unsigned count = 1) { return static_cast<std::int32_t>(gds.octets(n, count)); };
   auto s = [&](std::uint32_t n, unsigned count) { return gds.signed_octets(n, count); };

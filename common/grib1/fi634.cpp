@@ -163,7 +163,7 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
 
   // 2. Pole-row grids.
   if (auto pole = pole_row_grid(grid)) {
-    const SizeCheck check = fi637(pole->points, f);
+    const SizeCheck check = FI637(pole->points, f);
     if (check.result == 0) return pole_map(f, *pole, layout);
     con.write(FreeLine().text("U.K. MET PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE"));
     return use_description(f, check.kret, con);
@@ -171,7 +171,7 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
 
   // 3. The WAFS octants.
   if (in(grid, 37, 44)) {
-    const SizeCheck check = fi637(*predefined_point_count(centre, grid), f);
+    const SizeCheck check = FI637(*predefined_point_count(centre, grid), f);
     if (check.result == 0) return all_points(f, check.npred);
     con.write(FreeLine().text("ECMWF PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE"));
     return use_description(f, check.kret, con);
@@ -179,7 +179,7 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
 
   // 4. Grid 50 of centre 7.
   if (grid == 50 && centre == 7) {
-    const SizeCheck check = fi637(kGrid50Points, f);
+    const SizeCheck check = FI637(kGrid50Points, f);
     if (check.result == 0) {
       if (static_cast<std::uint64_t>(kGrid50Points) > f.capacity()) return Kret::TooLarge;
       fill_grid50_map(std::span<std::uint8_t>(f.kbms().data(), kGrid50Points));
@@ -193,7 +193,7 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
   // 5. Centre 7's other predefined grids.
   if (centre == 7) {
     if (auto count = predefined_point_count(centre, grid)) {
-      const SizeCheck check = fi637(*count, f);
+      const SizeCheck check = FI637(*count, f);
       if (check.result == 0) {
         const Kret k = all_points(f, check.npred);
         return k == Kret::Ok ? check.kret : k;
@@ -223,7 +223,7 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
   }
   if (centre == 98) {
     if (in(grid, 1, 16)) {
-      const SizeCheck check = fi637(*predefined_point_count(centre, grid), f);
+      const SizeCheck check = FI637(*predefined_point_count(centre, grid), f);
       if (check.result == 0) {
         const Kret k = all_points(f, check.npred);
         return k == Kret::Ok ? check.kret : k;
@@ -252,7 +252,7 @@ std::int64_t gds_point_count(const DecodedField& f) {
   return (ni > 0 && nj > 0) ? ni * nj : 0;
 }
 
-SizeCheck fi637(std::int32_t npred, const DecodedField& f) {
+SizeCheck FI637(std::int32_t npred, const DecodedField& f) {
   SizeCheck c{0, npred, Kret::Ok};
   // 1. Nothing to check against.
   if (!has_gds(f) || f.kgds(2) == 65535) return c;
@@ -282,7 +282,7 @@ SizeCheck fi637(std::int32_t npred, const DecodedField& f) {
   return c;
 }
 
-Kret fi634(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con) {
+Kret FI634(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con) {
   layout = BitMapLayout{};
   if (f.kpds(4) & 64) return map_from_section(msg, f, layout, con);
   return map_without_section(f, layout, con);

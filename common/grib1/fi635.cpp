@@ -163,7 +163,7 @@ void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
   }
 }
 
-Kret fi635(const BitSpan& msg, DecodedField& f, RecordSink& con) {
+Kret FI635(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   const Grib1Section bds = sections_from_kptr(msg, f).bds;
 
   // 1. Flags, scaling and width.
@@ -238,7 +238,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   con.write(FreeLine().text("            SINGLE DATUM AT EACH PT"));
   secondary_map_line(con, ext);
   second_order_line(con, ext);
-  return fi636(msg, f, con);
+  return FI636(msg, f, con);
 }
 
 }  // namespace ingest

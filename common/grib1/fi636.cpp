@@ -78,7 +78,7 @@ bool grid_lines(const DecodedField& f, std::size_t npoints, std::vector<std::siz
 
 }  // namespace
 
-Kret fi636(const BitSpan& msg, DecodedField& f, RecordSink& con) {
+Kret FI636(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   const Grib1Section bds = sections_from_kptr(msg, f).bds;
   const auto npoints = static_cast<std::size_t>(f.kptr(10));
   const std::uint8_t* kbms = f.kbms().data();

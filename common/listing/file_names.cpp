@@ -8,7 +8,7 @@
 
 namespace ingest {
 
-ListingStatus getfilenames(std::string_view pattern, Io io) {
+ListingStatus GETFILENAMES(std::string_view pattern, Io io) {
   TextWriter list;
   if (list.open(kInputFileList, OpenMode::OpenOrCreate) != ios::kOk) {
     FreeLine line("UNABLE TO OPEN FILE GRIBNAMES.DAT");

@@ -30,29 +30,29 @@ inline std::vector<std::int32_t> narrow_words(const g2int* words, g2int n) {
   return out;
 }
 
-inline Gdt2GdsStatus gdt2gds(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum,
+inline Gdt2GdsStatus GDT2GDS(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum,
                    RecordSink& log) {
   const GridHeader hdr{narrow_word(gfld.griddef), narrow_word(gfld.ngrdpts), narrow_word(gfld.numoct_opt),
                        narrow_word(gfld.interp_opt), narrow_word(gfld.igdtnum)};
   const std::vector<std::int32_t> gdt = narrow_words(gfld.igdtmpl, gfld.igdtlen);
   const std::vector<std::int32_t> rows =
       gfld.numoct_opt != 0 ? narrow_words(gfld.list_opt, gfld.num_opt) : std::vector<std::int32_t>{};
-  return gdt2gds(hdr, gdt, rows, kgds, gridnum, log);
+  return GDT2GDS(hdr, gdt, rows, kgds, gridnum, log);
 }
 
-inline MakePdsStatus makepds(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, Io io) {
+inline MakePdsStatus MAKEPDS(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, Io io) {
   const std::vector<std::int32_t> ident = narrow_words(gfld.idsect, gfld.idsectlen);
   const std::vector<std::int32_t> pdt = narrow_words(gfld.ipdtmpl, gfld.ipdtlen);
   const std::vector<std::int32_t> drt = narrow_words(gfld.idrtmpl, gfld.idrtlen);
-  return makepds(narrow_word(gfld.discipline), ident, narrow_word(gfld.ipdtnum), pdt, narrow_word(gfld.ibmap),
+  return MAKEPDS(narrow_word(gfld.discipline), ident, narrow_word(gfld.ipdtnum), pdt, narrow_word(gfld.ibmap),
                  narrow_word(gfld.idrtnum), drt, kpds, io);
 }
 
-inline MakePdsEnsStatus makepdsens(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, std::array<std::int32_t, 5>& kens,
+inline MakePdsEnsStatus MAKEPDSENS(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, std::array<std::int32_t, 5>& kens,
                       std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob,
                       std::array<std::int32_t, 16>& kclust, std::array<std::int32_t, 80>& kmembr, RecordSink& con) {
   const std::vector<std::int32_t> pdt = narrow_words(gfld.ipdtmpl, gfld.ipdtlen);
-  return makepdsens(narrow_word(gfld.ipdtnum), pdt, kpds, kens, kprob, xprob, kclust, kmembr, con);
+  return MAKEPDSENS(narrow_word(gfld.ipdtnum), pdt, kpds, kens, kprob, xprob, kclust, kmembr, con);
 }
 
 }  // namespace ingest

@@ -48,7 +48,7 @@ Delivered deliver(const std::string& message, int edition) {
   CaptureSink con, log;
   Delivered d;
   if (edition == 1) {
-    d.status = kret_value(w3fi63(bytes_of(message), f, Io{con, log}));
+    d.status = kret_value(W3FI63(bytes_of(message), f, Io{con, log}));
   } else {
     bool onefld = false;
     std::int32_t position = 0;
