@@ -35,7 +35,7 @@ void reverse_rows(DecodedField& f) {
   }
 }
 
-const char* size_refusal(int status) {
+const char* size_refusal(FieldSizeStatus status) {
   switch (status) {
     case kSizeEmpty: return " has no grid points";
     case kSizeTooLarge: return " has more grid points than the arrays hold";
@@ -99,7 +99,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       }
       // The field must fit the arrays and agree with its grid before anything
       // is copied.
-      const int size = check_field_size(field.kgds_array(), gfld.ngrdpts, field.capacity());
+      const FieldSizeStatus size = check_field_size(field.kgds_array(), gfld.ngrdpts, field.capacity());
       if (size != kSizeOk || !gfld.expanded || gfld.fld.size() < static_cast<std::size_t>(gfld.ngrdpts)) {
         io.log.write(FreeLine("cnv21: field").i32(k).text(size_refusal(size == kSizeOk ? kSizeMismatch : size)));
         if (size == kSizeTooLarge) ++result.oversized;

@@ -116,7 +116,7 @@ std::int32_t find_predefined_grid(const std::array<std::int32_t, 100>& kgds) {
   clear_unused_pole(b, kgds);
   for (int n = kHighestGrid; n >= 1; --n) {
     W72Gds a{};
-    if (W3FI71(n, a) != 0) continue;
+    if (W3FI71(n, a) != kGridDefined) continue;
     normalise_longitudes(a);
     clear_unused_pole(a, kgds);
     if (a == b) return n;
