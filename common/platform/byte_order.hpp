@@ -22,6 +22,7 @@ inline std::uint32_t octet(std::span<const std::uint8_t> msg, std::size_t n) {
 // octet outside `msg` counts as 0.
 inline std::uint64_t octets(std::span<const std::uint8_t> msg, std::size_t n, int count) {
   std::uint64_t v = 0;
+  if (count <= 0) return v;
   const auto width = static_cast<std::size_t>(count);
   if (n >= 1 && n - 1 <= msg.size() && width <= msg.size() - (n - 1)) {
     const std::uint8_t* p = msg.data() + (n - 1);
