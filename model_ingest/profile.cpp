@@ -38,7 +38,7 @@ const IngestProfile kModelRunProfile{
     .mos_names = false,
     .log_path_width = 50,
     .row_cut_115 = true,
-    .store_form = &kModelRunStore,
+    .store_form = &kDefaultStore,
     .nav = NavSettings{},
     .surface_height = false,
 };

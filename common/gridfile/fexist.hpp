@@ -72,6 +72,6 @@ struct FexistResult {
 // columns each.
 [[nodiscard]] FexistResult FEXIST(std::string_view fname, const GridFileHeader& expected, std::int32_t maxent,
                                   GridInventory& inventory, OpenGridFile& file, Io io, int mode = 1,
-                                  const GridStoreForm& form = kModelRunStore);
+                                  const GridStoreForm& form = kDefaultStore);
 
 }  // namespace ingest

@@ -74,7 +74,7 @@ struct GridStoreForm {
 
 // The default settings, and those of files whose blocks take RECL / 20 index
 // entries and whose grids are reported as they are added ("+++ ADDING GRID->").
-inline constexpr GridStoreForm kModelRunStore{};
+inline constexpr GridStoreForm kDefaultStore{};
 inline constexpr GridStoreForm kCollectedStore{.nperblk_divisor = 20,
                                                .nperblk_offset = 0,
                                                .grw_points_when_one_record = false,
@@ -102,9 +102,9 @@ std::int32_t records_per_grid(std::int64_t np);
 // integer ceiling by one, and every reader and writer computes it so.
 // 0 when NP or K is below 1 or the length would not fit 32 bits.
 std::int32_t record_length(std::int64_t np, std::int32_t k);
-std::int32_t slots_per_block(std::int32_t recl, const GridStoreForm& form = kModelRunStore);
+std::int32_t slots_per_block(std::int32_t recl, const GridStoreForm& form = kDefaultStore);
 // The whole rule for a window of `points` = NX*NY points.
-GridGeometry grid_geometry(std::int64_t points, const GridStoreForm& form = kModelRunStore);
+GridGeometry grid_geometry(std::int64_t points, const GridStoreForm& form = kDefaultStore);
 // K as a reader takes it from the header: 1 when the GridRecordsWord lies
 // within 0.1 of NP, else the word itself.
 std::int32_t records_from_grw(std::int32_t grw, std::int64_t np);

@@ -32,13 +32,13 @@ struct OpenGridFile {
   std::int32_t nrec = 2;   // next free slot (after ADDINV: the last used slot)
   std::int32_t irec = 2;   // next free record (after ADDINV: the last record in use)
   bool finished = false;   // ADDINV has run
-  GridStoreForm form = kModelRunStore;
+  GridStoreForm form = kDefaultStore;
   std::vector<std::uint8_t> words;  // the word buffer of the packer, one record
 
   // Prepares a new file: header as given (NPERBLK from the geometry), slot and
   // record counters 2. The file itself is created by create().
   void start_new(const GridFileHeader& file_header, const GridGeometry& geometry,
-                 const GridStoreForm& store_form = kModelRunStore);
+                 const GridStoreForm& store_form = kDefaultStore);
   // Creates the file (it must not exist) with RECL-byte records; returns an io status.
   [[nodiscard]] int create(std::string_view system_name);
   void close() { unit.close(); }
