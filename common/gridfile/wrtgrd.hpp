@@ -84,7 +84,7 @@ struct WrtgrdResult {
 // than NX*NY values, throw std::invalid_argument.
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form = kModelRunStore);
+                    const GridStoreForm& form = kDefaultStore);
 
 // The collected program's composite, held as three segments of 16000 points:
 // point p (1-based) is element p - 16000*(s-1) of segment s = (p-1)/16000 + 1.

@@ -177,7 +177,7 @@ TEST_F(CollectedStoreTest, FexistComparesTheHourNotTheGridDescription) {
   };
   const Case cases[] = {
       {"grid description", [](GridFileHeader& h) { h.gds(8) = 60000; }, FexistStatus::kMatch},
-      {"hour", [](GridFileHeader& h) { h.hour = 18; }, FexistStatus::kHour},
+      {"hour", [](GridFileHeader& h) { h.hour = 18; }, FexistStatus::kDescriptionOrHour},
       {"day and hour", [](GridFileHeader& h) { h.day = 6; h.hour = 18; }, FexistStatus::kDay},
       {"records word", [](GridFileHeader& h) { h.grw = 2000; }, FexistStatus::kGridRecordsWord},
   };
