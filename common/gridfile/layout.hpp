@@ -46,11 +46,13 @@ enum class FexistTenthItem {
   hour,              // the hour; the file keeps its own grid description
 };
 
-// How WRTGRD packs: the shared form writes "A,NX,NY=" and "GRN,GRX,RANGE="
-// to the log and divides by its step; the collected form writes no lines, and
-// its step is (GRX - GRN) times the single-precision value of 1/178, whose
-// reciprocal the packer multiplies by (see PackingStep).
-enum class StoreVariant { shared, collected };
+// How the packer takes its step from GRX and GRN: RANGE := (GRX - GRN)/178
+// with divisions by RANGE, or RANGE := (GRX - GRN) * 0.0056179776 (1/178 in
+// single precision) with multiplications by RINV := 1/RANGE in single
+// precision. A difference at a
+// step boundary can get the neighbouring code in the second form; readers
+// decode both alike.
+enum class PackingStep { divide, reciprocal };
 
 // The rules in which the programs' files differ, set by each program's
 // profile. NP, NPERBLK and the GridRecordsWord follow from the layout words;
@@ -69,7 +71,8 @@ struct GridStoreForm {
   // the expected description exchanged alike).
   bool exchange_latitudes = true;
   FexistTenthItem fexist_tenth_item = FexistTenthItem::grid_description;
-  StoreVariant variant = StoreVariant::shared;  // WRTGRD's packing form
+  PackingStep packing_step = PackingStep::divide;  // how WRTGRD takes its step
+  bool packing_log_lines = true;  // WRTGRD logs "A,NX,NY=" and "GRN,GRX,RANGE="
 };
 
 // The default settings, and those of files whose blocks take RECL / 20 index
@@ -82,7 +85,8 @@ inline constexpr GridStoreForm kCollectedStore{.nperblk_divisor = 20,
                                                .reports = StoreReports::adding_grid,
                                                .exchange_latitudes = false,
                                                .fexist_tenth_item = FexistTenthItem::hour,
-                                               .variant = StoreVariant::collected};
+                                               .packing_step = PackingStep::reciprocal,
+                                               .packing_log_lines = false};
 
 // What a file's point count fixes: NP, records per grid, record length,
 // slots per block and the GridRecordsWord of its header.

@@ -77,7 +77,7 @@ struct AddgrdResult {
 // GRID->" with the slot in 4 columns, the names, year, month, day, hour and
 // forecast hour in 4 columns each and the first record in 6; the slot-limit
 // line " **** PROGRAM STOPPED - MORE THAN" (the limit in 8 columns) goes to the
-// console too. WRTGRD packs in the form file.form.variant names.
+// console too. WRTGRD packs with file.form's packing step and log lines.
 AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<float> a, std::int32_t nx,
                     std::int32_t ny, float scale, const Name4& pname, const Name4& lname, std::int32_t fhour,
                     const GridDate& date, std::int32_t maxrec, Io io);

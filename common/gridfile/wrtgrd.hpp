@@ -33,14 +33,6 @@
 
 namespace ingest {
 
-// How the packer takes its step from GRX and GRN: RANGE := (GRX - GRN)/178
-// with divisions by RANGE, or (the collected program's WRTGR3) RANGE :=
-// (GRX - GRN) * 0.0056179776 (1/178 in single precision) with
-// multiplications by RINV := 1/RANGE in single precision. A difference at a
-// step boundary can get the neighbouring code in the second form; readers
-// decode both alike.
-enum class PackingStep { divide, reciprocal };
-
 // The values that head a grid, and the step a reader derives from them.
 struct PackingValues {
   float afirst = 0.0f;
@@ -78,8 +70,8 @@ struct WrtgrdResult {
 // writes them as records irec, irec+1, ... of `unit` (open with RECL-byte
 // records); `irec` is advanced past the grid. `words` is the caller's word
 // buffer, kept from grid to grid and grown to coding_work_bytes() when
-// smaller. The shared form writes the lines "A,NX,NY=" and "GRN,GRX,RANGE="
-// to the log; the collected form writes none and takes the reciprocal step.
+// smaller. The lines "A,NX,NY=" and "GRN,GRX,RANGE=" go to the log when
+// form.packing_log_lines is set; form.packing_step chooses the step.
 // A failed write throws FatalIoError (unit 4). NX or NY below 1, or fewer
 // than NX*NY values, throw std::invalid_argument.
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,

@@ -208,7 +208,8 @@ TEST_F(CollectedStoreTest, ReopenedFileContinuesAndKeepsItsForm) {
   ASSERT_EQ(r.status, FexistStatus::kMatch);
   EXPECT_EQ(f.file.nrec, 3);
   EXPECT_EQ(f.file.irec, 3);
-  EXPECT_EQ(f.file.form.variant, StoreVariant::collected);
+  EXPECT_EQ(f.file.form.packing_step, PackingStep::reciprocal);
+  EXPECT_FALSE(f.file.form.packing_log_lines);
   add({5, 6, 7, 8}, 2, 2, "BBBB");
   ADDINV(f.file, f.inventory, f.io());
   f.file.close();
