@@ -34,12 +34,6 @@ std::int64_t decoded_points(const DecodedField& f) {
   return static_cast<std::int64_t>(f.kgds(2)) * f.kgds(3);
 }
 
-// The file from byte p (1-based) on: the message that starts there.
-std::span<const std::uint8_t> from_byte(std::span<const std::uint8_t> file, std::int64_t p) {
-  const auto at = static_cast<std::size_t>(p - 1);
-  return at <= file.size() ? file.subspan(at) : std::span<const std::uint8_t>{};
-}
-
 std::int32_t reduce_longitude(std::int32_t v) { return v > 180000 ? v - 360000 : v; }
 
 // The decoded field is what its inventory record says: centre, model,

@@ -32,12 +32,6 @@ constexpr std::int32_t kFirstOctantGrid = 37;
 constexpr std::int32_t kLastOctantGrid = 44;
 constexpr int kWorkUnit = 81;
 
-// The file from byte p (1-based) on: the message that starts there.
-std::span<const std::uint8_t> from_byte(std::span<const std::uint8_t> file, std::int64_t p) {
-  const auto at = static_cast<std::size_t>(p - 1);
-  return at <= file.size() ? file.subspan(at) : std::span<const std::uint8_t>{};
-}
-
 // The ten words that tell one model run from another.
 using RunKey = std::array<std::int32_t, 10>;
 

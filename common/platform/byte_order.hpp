@@ -42,6 +42,13 @@ inline std::int64_t signed_octets(std::span<const std::uint8_t> msg, std::size_t
   return (raw & sign) != 0 ? -magnitude : magnitude;
 }
 
+// The bytes of `file` from byte p (1-based) on, where a message starts;
+// empty for p outside the file.
+inline std::span<const std::uint8_t> from_byte(std::span<const std::uint8_t> file, std::int64_t p) {
+  const auto at = static_cast<std::size_t>(p - 1);
+  return at <= file.size() ? file.subspan(at) : std::span<const std::uint8_t>{};
+}
+
 class LeWriter {
  public:
   explicit LeWriter(std::span<std::uint8_t> out) : out_(out) {}
