@@ -75,18 +75,8 @@ struct GridStoreForm {
   bool packing_log_lines = true;  // WRTGRD logs "A,NX,NY=" and "GRN,GRX,RANGE="
 };
 
-// The default settings, and those of files whose blocks take RECL / 20 index
-// entries and whose grids are reported as they are added ("+++ ADDING GRID->").
+// The default settings.
 inline constexpr GridStoreForm kDefaultStore{};
-inline constexpr GridStoreForm kCollectedStore{.nperblk_divisor = 20,
-                                               .nperblk_offset = 0,
-                                               .grw_points_when_one_record = false,
-                                               .inventory_owner = "SKYHORNE",
-                                               .reports = StoreReports::adding_grid,
-                                               .exchange_latitudes = false,
-                                               .fexist_tenth_item = FexistTenthItem::hour,
-                                               .packing_step = PackingStep::reciprocal,
-                                               .packing_log_lines = false};
 
 // What a file's point count fixes: NP, records per grid, record length,
 // slots per block and the GridRecordsWord of its header.

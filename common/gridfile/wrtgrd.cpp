@@ -301,10 +301,11 @@ void scatter_segments(std::span<const float> values, const GridSegments& segment
 }
 
 WrtgrdResult WRTGR3(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
-                    std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io) {
+                    std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
+                    const GridStoreForm& form) {
   if (nx < 1 || ny < 1) check_grid(0, nx, ny);
   std::vector<float> a = gather_segments(segments, static_cast<std::int64_t>(nx) * ny);
-  const WrtgrdResult r = WRTGRD(a, nx, ny, scale, unit, irec, recl, words, io, kCollectedStore);
+  const WrtgrdResult r = WRTGRD(a, nx, ny, scale, unit, irec, recl, words, io, form);
   scatter_segments(a, segments);
   return r;
 }

@@ -83,11 +83,12 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
 inline constexpr std::int32_t kSegmentPoints = 16'000;
 using GridSegments = std::array<std::span<float>, 3>;
 
-// WRTGR3: WRTGRD's collected form on a grid of NX*NY points held in
+// WRTGR3: WRTGRD with `form`'s packing on a grid of NX*NY points held in
 // segments (scaled in place there). Segments shorter than their share of the
 // points throw std::invalid_argument.
 WrtgrdResult WRTGR3(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
-                    std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io);
+                    std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
+                    const GridStoreForm& form);
 
 // The points 1..n of segmented storage as one array, and back.
 std::vector<float> gather_segments(const GridSegments& segments, std::int64_t n);

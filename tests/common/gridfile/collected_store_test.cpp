@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "collected_store.hpp"
 #include "console/stop.hpp"
 #include "gridfile/fexist.hpp"
 #include "gridfile/store.hpp"
