@@ -14,6 +14,7 @@
 #include "field_title.hpp"
 #include "naming/field_naming.hpp"
 #include "grib1/w3fi63.hpp"
+#include "platform/byte_order.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/io_status.hpp"
@@ -31,19 +32,6 @@ constexpr int kFirstOctantGrid = 37;
 std::int64_t decoded_points(const DecodedField& f) {
   if (f.kgds(2) == 65535 || f.kgds(3) == 65535) return f.kgds(21);
   return static_cast<std::int64_t>(f.kgds(2)) * f.kgds(3);
-}
-
-// Octet n (1-based) of a message that starts at byte p (1-based) of `file`;
-// 0 beyond the file.
-std::uint32_t octet(std::span<const std::uint8_t> file, std::int64_t p, int n) {
-  const std::int64_t at = p - 1 + n - 1;
-  return at >= 0 && at < static_cast<std::int64_t>(file.size()) ? file[static_cast<std::size_t>(at)] : 0u;
-}
-
-std::uint64_t octets(std::span<const std::uint8_t> file, std::int64_t p, int first, int count) {
-  std::uint64_t v = 0;
-  for (int k = 0; k < count; ++k) v = v << 8 | octet(file, p, first + k);
-  return v;
 }
 
 std::int32_t reduce_longitude(std::int32_t v) { return v > 180000 ? v - 360000 : v; }
@@ -182,18 +170,18 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
   const bool grib_at = start <= p && p >= 1 && p + 3 <= size && std::equal(file.begin() + (p - 1), file.begin() + (p + 3),
                                                                            "GRIB");
   if (grib_at) {
-    edition = p + 7 <= size ? static_cast<int>(octet(file, p, 8)) : 1;
+    edition = p + 7 <= size ? static_cast<int>(octet(from_byte(file, p), 8)) : 1;
     if (edition == 0) {
       both(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
     } else {
       log_.write(FreeLine());
       if (edition == 2) {
-        const std::uint64_t total = octets(file, p, 9, 8);
+        const std::uint64_t total = octets(from_byte(file, p), 9, 8);
         length = total < (1ull << 31) ? static_cast<std::int64_t>(total) : -1;
         log_.write(FreeLine("===== BEGIN NEW GRIB EDITION 2 RECORD ====="));
       } else {
         edition = 1;
-        length = static_cast<std::int64_t>(octets(file, p, 5, 3));
+        length = static_cast<std::int64_t>(octets(from_byte(file, p), 5, 3));
         log_.write(FreeLine("===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
       }
     }
@@ -206,10 +194,7 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
     field_.kpds_array().fill(0);
     const std::int64_t end = p - 1 + std::max<std::int64_t>(length, 0);
     std::uint32_t last4 = 0;
-    for (int k = 0; k < 4; ++k) {
-      const std::int64_t at = end - 4 + k;
-      last4 = last4 << 8 | (at >= 0 && at < size ? file[static_cast<std::size_t>(at)] : 0u);
-    }
+    for (std::int64_t n = end - 3; n <= end; ++n) last4 = last4 << 8 | (n >= 1 ? octet(file, static_cast<std::size_t>(n)) : 0u);
     if (last4 != 0x37373737u) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "%8X", last4);
@@ -232,11 +217,11 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
     bool onefld = record.onefld();
     std::int32_t ifld = record.fields_before();
     field_.clear_ensemble();  // non-ensemble templates leave them alone
-    const Cnv21Result r = CNV21(msg, field_, onefld, ifld, false, Cnv21Form::collected, io_);
+    const Cnv21Result r = CNV21(msg, field_, onefld, ifld, false, LatLonRows::as_coded, io_);
     onefld_ = onefld;
-    if (r.iret != kCnv21Field || ifld != record.fields_before() + 1) return read_error();
+    if (r.iret != Cnv21Status::kField || ifld != record.fields_before() + 1) return read_error();
   } else {
-    const Kret kret = w3fi63(msg, field_, io_, false);
+    const Kret kret = W3FI63(msg, field_, io_, false);
     if (kret != Kret::Ok) {
       const FreeLine line = FreeLine(" ****ERROR IN GRIB 1 PROCESSING").i32(kret_value(kret)).i32(kret_value(kret));
       log_.write(line);
@@ -244,7 +229,7 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
       return read_error();
     }
     std::string title;
-    const TitleStatus status = w3fp11(msg.first(std::min<std::size_t>(8, msg.size())),
+    const TitleStatus status = W3FP11(msg.first(std::min<std::size_t>(8, msg.size())),
                                       msg.subspan(std::min<std::size_t>(8, msg.size())), title, log_);
     for (const std::string& line :
          title_log_lines(status, record_label(label_counter_), msg.subspan(std::min<std::size_t>(8, msg.size())),
