@@ -22,7 +22,7 @@
 namespace {
 
 using ingest::Kgds;
-using ingest::NavForm;
+using ingest::NavSettings;
 
 struct Case {
   const char* name;
@@ -96,19 +96,19 @@ int main(int argc, char** argv) {
     std::int32_t nret = 0;
     const double to_earth = best_of(2, [&] {
       ingest::GDSWIZ(c.kgds, ingest::kGridPointsToEarth, npts, ingest::kNavFill, x, y, nret, lat, lon, io,
-                     NavForm::model_run);
+                     NavSettings{});
     });
     if (nret != npts) {
       std::printf("%-20s only %d of %d points placed\n", c.name, nret, npts);
       all_met = false;
       continue;
     }
-    const ingest::LonSense sense = ingest::lon_sense(NavForm::model_run, c.kgds[0]);
+    const ingest::LonSense sense = ingest::lon_sense(NavSettings{}, c.kgds[0]);
     for (std::size_t k = 0; k < n; ++k) lon[k] = static_cast<float>(ingest::east_longitude(lon[k], sense));
     std::vector<float> x2(n), y2(n);
     const double to_grid = best_of(2, [&] {
       ingest::GDSWIZ(c.kgds, ingest::kEarthToGrid, npts, ingest::kNavFill, x2, y2, nret, lat, lon, io,
-                     NavForm::model_run);
+                     NavSettings{});
     });
 
     // PROJ on the same earth points: forward to projected metres, then back.

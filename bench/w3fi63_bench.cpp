@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
   // Warm up both and check that they agree (the decoder returns the rows of
   // a north-to-south grid from the south).
-  if (ingest::w3fi63(msg, field, io) != ingest::Kret::Ok || field.kptr(10) != static_cast<int>(npoints)) {
+  if (ingest::W3FI63(msg, field, io) != ingest::Kret::Ok || field.kptr(10) != static_cast<int>(npoints)) {
     std::fprintf(stderr, "W3FI63 failed: KRET %d\n", field.ret);
     return 1;
   }
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   double ours = 0.0, theirs = 0.0;
   for (int r = 0; r < rounds; ++r) {
     auto t0 = std::chrono::steady_clock::now();
-    if (ingest::w3fi63(msg, field, io) != ingest::Kret::Ok) return 1;
+    if (ingest::W3FI63(msg, field, io) != ingest::Kret::Ok) return 1;
     ours += seconds_since(t0);
 
     t0 = std::chrono::steady_clock::now();

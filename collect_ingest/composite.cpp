@@ -31,7 +31,7 @@ int thinned_row_points(int j, int nx, int iflag) {
   return std::clamp(n, 1, nx);
 }
 
-ThicknStatus thickn(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag) {
+ThicknStatus THICKN(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag) {
   if (nx < 2 || ny < 1) return ThicknStatus::Expanded;
   const int rows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ny), b.size() / static_cast<std::size_t>(nx)));
   std::size_t used = 0;
@@ -72,8 +72,8 @@ ThicknStatus thickn(std::span<const float> a, std::span<float> b, int nx, int ny
   return ThicknStatus::Expanded;
 }
 
-void thickn(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag, Io io) {
-  if (thickn(a, b, nx, ny, iflag) == ThicknStatus::Expanded) return;
+void THICKN(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag, Io io) {
+  if (THICKN(a, b, nx, ny, iflag) == ThicknStatus::Expanded) return;
   const FreeLine line("     ERROR EXPANDING GRID DATA");
   io.con.write(line);
   io.log.write(line);
@@ -104,7 +104,7 @@ std::span<const float> OctantComposite::segment(int s) const { return const_cast
 
 void OctantComposite::fill(float value) { std::fill(storage_.begin(), storage_.end(), value); }
 
-void g2p_stuf(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff) {
+void G2P_STUF(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff) {
   const float nxc = composite.nxc_real();
   const bool round_globe = composite.round_globe();
   auto store = [&composite](float target, float value) {

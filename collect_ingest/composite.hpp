@@ -36,11 +36,11 @@ enum class ThicknStatus {
 // northern row order of grids 37 to 40. Within a row the points are
 // interpolated linearly between the row's values, the first and last point
 // taken as they are.
-[[nodiscard]] ThicknStatus thickn(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag);
+[[nodiscard]] ThicknStatus THICKN(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag);
 
 // The run's form: on exhaustion writes "     ERROR EXPANDING GRID DATA" to
 // the console and the log and ends the program (ProgramStop).
-void thickn(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag, Io io);
+void THICKN(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag, Io io);
 
 // The composite of NXC x NYC points, row by row, held as three segments of
 // 16000 points: point p (1-based) is element p - 16000*(s-1) of segment
@@ -80,7 +80,7 @@ class OctantComposite {
 // (col + NXC - 1); in a composite round the globe a point on column 1 is also
 // stored in the last column of its row (the same meridian). Targets outside
 // the composite are dropped.
-void g2p_stuf(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff);
+void G2P_STUF(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff);
 
 // Words 4, 5, 6, 7, 8 and 11 of each octant's last decoded grid description,
 // by letter I to P.

@@ -26,6 +26,16 @@ constexpr float kStepMetres = 138888.89f;     // one 1.25-degree step along the 
 constexpr float kLeastGridLength = 6058.4062f;
 constexpr std::size_t kTopographyPoints = 360 * 181;
 
+// The composites' navigation: latitude/longitude grids only, longitudes
+// east-positive, the progress percentage from the reciprocal of the total.
+constexpr NavSettings kCompositeNavigation{
+    .lon_sense = LonSense::east_positive,
+    .lambert_lon_sense = LonSense::east_positive,
+    .rotated_lon_sense = LonSense::east_positive,
+    .lat_lon_grids_only = true,
+    .progress = ProgressArithmetic::n_times_reciprocal,
+};
+
 std::int32_t wrap_longitude(std::int64_t v) {
   while (v > 180000) v -= 360000;
   while (v <= -180000) v += 360000;
@@ -56,7 +66,7 @@ std::vector<float> composite_topography(const Kgds& composite_kgds, int nxc, int
   file.close();
 
   DecodedField topo(kTopographyPoints);
-  if (w3fi63(buffer, topo, io, false) != Kret::Ok || topo.kgds(1) != 0) return {};
+  if (W3FI63(buffer, topo, io, false) != Kret::Ok || topo.kgds(1) != 0) return {};
   const std::int64_t mi = static_cast<std::int64_t>(topo.kgds(2)) * topo.kgds(3);
   if (mi < 4 || mi > static_cast<std::int64_t>(topo.capacity())) return {};
 
@@ -68,7 +78,7 @@ std::vector<float> composite_topography(const Kgds& composite_kgds, int nxc, int
   const PolatesStatus status =
       POLATES0(topo.kgds_array(), composite_navigation(composite_kgds, nxc, nyc), static_cast<std::int32_t>(mi),
                static_cast<std::int32_t>(mo), 1, std::span<const std::uint8_t>(topo.kbms()).first(n),
-               std::span<const float>(topo.data()).first(n), no, ibo, lo, go, io, NavForm::collected);
+               std::span<const float>(topo.data()).first(n), no, ibo, lo, go, io, kCompositeNavigation);
   if (status != PolatesStatus::ok) return {};
   return go;
 }
@@ -115,7 +125,7 @@ void add_composite_geometry(OctantComposite& composite, const Kgds& composite_kg
       io.log.write(FreeLine(" **** ELEVATION NOT READ FROM DATA\\TOPO.GRB - HGHT SET TO 0"));
       return;
     }
-    g2p_stuf(height, nxc, nyc, composite, 0.0f, 0.0f);
+    G2P_STUF(height, nxc, nyc, composite, 0.0f, 0.0f);
   });
   add(" CALCULATING CORIOLIS", "FFFF", [&] {
     float lat = first_row_latitude;

@@ -105,11 +105,11 @@ bool CollectProgram::check_and_place(const OctantPlacement& octant) {
   }
   const int iflag = field_.kpds(3) <= 40 ? 1 : -1;
   const std::span<const float> thinned(field_.data().data(), kThinnedPoints);
-  if (thickn(thinned, full_octant_, kOctantSide, kOctantSide, iflag) != ThicknStatus::Expanded) {
+  if (THICKN(thinned, full_octant_, kOctantSide, kOctantSide, iflag) != ThicknStatus::Expanded) {
     both(FreeLine("     ERROR EXPANDING GRID DATA"));
     fatal_stop();
   }
-  g2p_stuf(full_octant_, kOctantSide, kOctantSide, *composite_, octant.x_offset, octant.y_offset);
+  G2P_STUF(full_octant_, kOctantSide, kOctantSide, *composite_, octant.x_offset, octant.y_offset);
   last_octant_tag_ = file_tag_;
   ++placed_;
   return true;

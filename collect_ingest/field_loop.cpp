@@ -16,6 +16,7 @@
 #include "field_title.hpp"
 #include "naming/field_naming.hpp"
 #include "grib1/w3fi63.hpp"
+#include "platform/byte_order.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/io_status.hpp"
@@ -266,11 +267,11 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
     bool onefld = record.onefld();
     std::int32_t ifld = record.fields_before();
     field_.clear_ensemble();  // non-ensemble templates leave them alone
-    const Cnv21Result r = CNV21(msg, field_, onefld, ifld, false, Cnv21Form::collected, io_);
+    const Cnv21Result r = CNV21(msg, field_, onefld, ifld, false, LatLonRows::as_coded, io_);
     onefld_ = onefld;
-    if (r.iret != kCnv21Field || ifld != record.fields_before() + 1) return read_error();
+    if (r.iret != Cnv21Status::kField || ifld != record.fields_before() + 1) return read_error();
   } else {
-    const Kret kret = w3fi63(msg, field_, io_, false);
+    const Kret kret = W3FI63(msg, field_, io_, false);
     if (kret != Kret::Ok) {
       const FreeLine line = FreeLine(" ****ERROR IN GRIB 1 PROCESSING").i32(kret_value(kret)).i32(kret_value(kret));
       log_.write(line);
@@ -278,7 +279,7 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
       return read_error();
     }
     std::string title;
-    const TitleStatus status = w3fp11(msg.first(std::min<std::size_t>(8, msg.size())),
+    const TitleStatus status = W3FP11(msg.first(std::min<std::size_t>(8, msg.size())),
                                       msg.subspan(std::min<std::size_t>(8, msg.size())), title, log_);
     for (const std::string& line :
          title_log_lines(status, record_label(label_counter_), msg.subspan(std::min<std::size_t>(8, msg.size())),

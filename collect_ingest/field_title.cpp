@@ -7,6 +7,7 @@
 
 #include "console/format.hpp"
 #include "naming/field_naming.hpp"
+#include "platform/byte_order.hpp"
 
 namespace ingest {
 
@@ -134,15 +135,15 @@ void put(std::string& title, std::size_t col, std::string_view text) {
 
 }  // namespace
 
-TitleStatus w3fp11(std::span<const std::uint8_t> ipds0, std::span<const std::uint8_t> ipds, std::string& title,
+TitleStatus W3FP11(std::span<const std::uint8_t> ipds0, std::span<const std::uint8_t> ipds, std::string& title,
                    RecordSink& log) {
   title.assign(kTitleChars, ' ');
   if (ipds0.size() < 4 || ipds0[0] != 'G' || ipds0[1] != 'R' || ipds0[2] != 'I' || ipds0[3] != 'B')
     return TitleStatus::NotGrib;
-  const int edition = ipds0.size() >= 8 ? ipds0[7] : -1;
+  const int edition = ipds0.size() >= 8 ? static_cast<int>(octet(ipds0, 8)) : -1;
   // Octet n of the product definition, 0 when it is not there.
-  auto o = [&ipds](std::size_t n) -> int { return n <= ipds.size() ? ipds[n - 1] : 0; };
-  const std::int32_t length = (o(1) << 16) | (o(2) << 8) | o(3);
+  auto o = [&ipds](std::size_t n) { return static_cast<int>(octet(ipds, n)); };
+  const auto length = static_cast<std::int32_t>(octets(ipds, 1, 3));
   if (edition == 1) {
     log.write(FreeLine("GRIB VERSION 1"));
   } else if (edition == 2) {
@@ -172,7 +173,7 @@ TitleStatus w3fp11(std::span<const std::uint8_t> ipds0, std::span<const std::uin
     if (l == nullptr) return TitleStatus::UnknownLevelType;
     if (listed(kSingleValueLevels, type)) {
       put(title, 16, l->text);
-      const int value = (o(11) << 8) | o(12);
+      const auto value = static_cast<int>(octets(ipds, 11, 2));
       if (type == 107 || type == 119) put(title, 9, fmt_fixed(static_cast<float>(value) * 0.0001f, 6, 4));
       else if (type != 5) put(title, 11, fmt_int(value, 4));
     } else if (listed(kNoValueLevels, type)) {
@@ -196,7 +197,7 @@ TitleStatus w3fp11(std::span<const std::uint8_t> ipds0, std::span<const std::uin
   const int range = o(21);
   int p1 = o(19), p2 = o(20);
   if (range == 10) {
-    p1 = (o(19) << 8) | o(20);
+    p1 = static_cast<int>(octets(ipds, 19, 2));
     p2 = 0;
   }
   if (range == 2) {

@@ -32,7 +32,7 @@ inline constexpr std::size_t kTitleChars = 86;
 // octet 1 (only the octets present are read). `title` becomes 86 characters.
 // Logs "GRIB VERSION 1", or "GRIB VERSION 2" and "LENPDS = " with the length.
 // Statuses 1 to 6 and 9 end the title where it stands.
-[[nodiscard]] TitleStatus w3fp11(std::span<const std::uint8_t> ipds0, std::span<const std::uint8_t> ipds,
+[[nodiscard]] TitleStatus W3FP11(std::span<const std::uint8_t> ipds0, std::span<const std::uint8_t> ipds,
                                  std::string& title, RecordSink& log);
 
 // The field loop's 4-character record label: the counter right-aligned in 5

@@ -13,6 +13,7 @@
 #include "grib1/w3fi63.hpp"
 #include "inventory_record.hpp"
 #include "naming/field_naming.hpp"
+#include "platform/byte_order.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/io_status.hpp"
@@ -30,18 +31,6 @@ constexpr std::int32_t kShortMessage = 1000;
 constexpr std::int32_t kFirstOctantGrid = 37;
 constexpr std::int32_t kLastOctantGrid = 44;
 constexpr int kWorkUnit = 81;
-
-// Octet n (1-based) of the file from byte p (1-based) on; 0 beyond the file.
-std::uint32_t octet(std::span<const std::uint8_t> file, std::int64_t p, int n) {
-  const std::int64_t at = p - 1 + n - 1;
-  return at >= 0 && at < static_cast<std::int64_t>(file.size()) ? file[static_cast<std::size_t>(at)] : 0u;
-}
-
-std::uint64_t octets(std::span<const std::uint8_t> file, std::int64_t p, int first, int count) {
-  std::uint64_t v = 0;
-  for (int k = 0; k < count; ++k) v = v << 8 | octet(file, p, first + k);
-  return v;
-}
 
 // The ten words that tell one model run from another.
 using RunKey = std::array<std::int32_t, 10>;
@@ -142,7 +131,7 @@ InventoryPassOutcome InventoryPass::run() {
       break;
   }
 
-  getwafsfilenames(io_.con);
+  GETWAFSFILENAMES(io_.con);
   read_list();
 
   if (work_.is_open()) {
@@ -238,7 +227,7 @@ void InventoryPass::search(std::span<const std::uint8_t> file) {
     if (at == file.end()) break;
     const std::int64_t p = (at - file.begin()) + 1;
     ++at;  // the search goes on one byte after every start, inside messages too
-    const std::uint32_t edition = p + 7 <= size ? octet(file, p, 8) : 1u;
+    const std::uint32_t edition = p + 7 <= size ? octet(from_byte(file, p), 8) : 1u;
     if (edition == 0) {
       both(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
       continue;
@@ -249,11 +238,11 @@ void InventoryPass::search(std::span<const std::uint8_t> file) {
     if (edition == 2) {
       // The low half of the 64-bit total length; a length of 2**31 or more
       // does not fit the inventory's word and counts as a short message.
-      length = static_cast<std::int32_t>(static_cast<std::uint32_t>(octets(file, p, 13, 4)));
+      length = static_cast<std::int32_t>(static_cast<std::uint32_t>(octets(from_byte(file, p), 13, 4)));
       io_.log.write(FreeLine("===== BEGIN NEW GRIB EDITION 2 RECORD ====="));
     } else {
-      length = static_cast<std::int64_t>(octets(file, p, 5, 3));
-      pds_mark = static_cast<int>(octet(file, p, 11));
+      length = static_cast<std::int64_t>(octets(from_byte(file, p), 5, 3));
+      pds_mark = static_cast<int>(octet(from_byte(file, p), 11));
       io_.log.write(FreeLine("===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
     }
     message(file, p, edition == 2 ? 2 : 1, length, pds_mark);
@@ -286,13 +275,13 @@ void InventoryPass::message(std::span<const std::uint8_t> file, std::int64_t p, 
 
   if (edition == 1) {
     io_.log.write(FreeLine("IPDSL = ").i32(pds_mark));
-    (void)w3fi63(msg, field_, io_, hdronly_);  // the checks below look at what the headers gave
+    (void)W3FI63(msg, field_, io_, hdronly_);  // the checks below look at what the headers gave
     (void)field_record(edition, p, length);
     return;
   }
   do {
     field_.clear_ensemble();  // non-ensemble templates leave them alone
-    if (CNV21(msg, field_, onefld_, ifld_, hdronly_, Cnv21Form::collected, io_).iret != kCnv21Field) return;
+    if (CNV21(msg, field_, onefld_, ifld_, hdronly_, LatLonRows::as_coded, io_).iret != Cnv21Status::kField) return;
     if (!field_record(edition, p, length)) return;
   } while (onefld_);
 }
@@ -362,7 +351,7 @@ void InventoryPass::model_run(std::string_view code) {
 
 }  // namespace
 
-InventoryPassOutcome gribinv(bool& onefld, bool hdronly, Io io, MessageServices& msgs) {
+InventoryPassOutcome GRIBINV(bool& onefld, bool hdronly, Io io, MessageServices& msgs) {
   InventoryPass pass(onefld, hdronly, io, msgs);
   return pass.run();
 }

@@ -34,6 +34,6 @@ struct InventoryPassOutcome {
 // before each search position); `hdronly` its header-only switch (the
 // program passes true). Ends the program (ProgramStop) when the model table
 // cannot be opened.
-[[nodiscard]] InventoryPassOutcome gribinv(bool& onefld, bool hdronly, Io io, MessageServices& msgs);
+[[nodiscard]] InventoryPassOutcome GRIBINV(bool& onefld, bool hdronly, Io io, MessageServices& msgs);
 
 }  // namespace ingest

@@ -88,7 +88,7 @@ void write_record(InventoryFile& out, std::int64_t n, const InventoryRecord& r) 
 
 }  // namespace
 
-SortOutcome orderinventory(std::int32_t nrec, Io io) {
+SortOutcome ORDERINVENTORY(std::int32_t nrec, Io io) {
   SortOutcome outcome;
   both(io, FreeLine("SORTING GRIB INVENTORY "));
 

@@ -43,6 +43,6 @@ struct SortOutcome {
 // Sorts records 1 to `nrec` of GRIBDATATMP.INV into GRIBDATA.INV, both in the
 // working folder. A failed status is reported on the console and in the log;
 // the caller counts it. A failed write of GRIBDATA.INV is a FatalIoError.
-[[nodiscard]] SortOutcome orderinventory(std::int32_t nrec, Io io);
+[[nodiscard]] SortOutcome ORDERINVENTORY(std::int32_t nrec, Io io);
 
 }  // namespace ingest

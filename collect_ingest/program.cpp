@@ -35,7 +35,7 @@ void CollectProgram::fatal_stop(std::optional<std::string> text) {
 }
 
 std::int32_t CollectProgram::inventory_pass() {
-  const InventoryPassOutcome outcome = gribinv(onefld_, hdronly_, io_, msgs_);
+  const InventoryPassOutcome outcome = GRIBINV(onefld_, hdronly_, io_, msgs_);
   error_total_ += outcome.work_file_failures;
   return outcome.nrec;
 }
@@ -93,7 +93,7 @@ void CollectProgram::start_up() {
 }
 
 void CollectProgram::sort_inventory(std::int32_t nrec) {
-  const SortOutcome outcome = orderinventory(nrec, io_);
+  const SortOutcome outcome = ORDERINVENTORY(nrec, io_);
   if (outcome.status != SortStatus::Sorted) ++error_total_;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "collected_store.hpp"
 #include "composite.hpp"
 #include "composite_layout.hpp"
 #include "console/format.hpp"

@@ -18,7 +18,7 @@ constexpr std::size_t kNameChars = 50;
 
 }  // namespace
 
-void getwafsfilenames(RecordSink& console) {
+void GETWAFSFILENAMES(RecordSink& console) {
   TextWriter list;
   if (list.open(kWafsFileList, OpenMode::OpenOrCreate) != ios::kOk)
     throw FatalIoError{kListUnit, std::string(kWafsFileList), "open error"};

@@ -27,6 +27,6 @@ inline constexpr std::string_view kWafsFileList = "GRIBNAMES.DAT";
 // folder lists nothing. A failed search shows "Out of memory" or "Invalid
 // file or path name" on the console and the listing goes on with the next
 // folder. A list file that cannot be written is a FatalIoError (unit 51).
-void getwafsfilenames(RecordSink& console);
+void GETWAFSFILENAMES(RecordSink& console);
 
 }  // namespace ingest

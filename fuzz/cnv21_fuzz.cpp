@@ -1,5 +1,5 @@
 // CNV21 on arbitrary bytes: the GRIB2 index, the search and the unpacking
-// behind it, every field of the message in each program's form, as each
+// behind it, every field of the message in each row order, as each
 // program calls it (a new message starts with ONEFLD false; the calls go on
 // while ONEFLD stays true), and once more into a field of a few hundred
 // points, whose capacity the test messages exceed. Built twice: fields with
@@ -19,7 +19,7 @@
 
 namespace {
 
-void every_field(std::span<const std::uint8_t> message, ingest::DecodedField& field, ingest::Cnv21Form form,
+void every_field(std::span<const std::uint8_t> message, ingest::DecodedField& field, ingest::LatLonRows rows,
                  const ingest::Io& io) {
   bool onefld = false;
   std::int32_t position = 0;
@@ -27,8 +27,8 @@ void every_field(std::span<const std::uint8_t> message, ingest::DecodedField& fi
     field.kpds_array().fill(0);
     field.kgds_array().fill(0);
     const ingest::Cnv21Result r =
-        ingest::CNV21(message, field, onefld, position, INGEST_FUZZ_HEADER_ONLY != 0, form, io);
-    if (r.iret == ingest::kCnv21NoField) break;
+        ingest::CNV21(message, field, onefld, position, INGEST_FUZZ_HEADER_ONLY != 0, rows, io);
+    if (r.iret == ingest::Cnv21Status::kNoField) break;
   } while (onefld);
 }
 
@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static ingest::DecodedField small(600);
   static ingest::fuzz::QuietIo quiet;
   const std::span<const std::uint8_t> message(data, size);
-  every_field(message, large, ingest::Cnv21Form::model_run, quiet.io());
-  every_field(message, mos, ingest::Cnv21Form::mos, quiet.io());
-  every_field(message, large, ingest::Cnv21Form::collected, quiet.io());
-  every_field(message, small, ingest::Cnv21Form::model_run, quiet.io());
+  every_field(message, large, ingest::LatLonRows::south_first, quiet.io());
+  every_field(message, mos, ingest::LatLonRows::south_first, quiet.io());
+  every_field(message, large, ingest::LatLonRows::as_coded, quiet.io());
+  every_field(message, small, ingest::LatLonRows::south_first, quiet.io());
   return 0;
 }

@@ -22,7 +22,7 @@ void decode(std::span<const std::uint8_t> message, ingest::DecodedField& field, 
   field.kpds_array().fill(0);
   field.kgds_array().fill(0);
   field.kptr_array().fill(0);
-  (void)ingest::w3fi63(message, field, io, INGEST_FUZZ_HEADER_ONLY != 0);
+  (void)ingest::W3FI63(message, field, io, INGEST_FUZZ_HEADER_ONLY != 0);
 }
 
 }  // namespace

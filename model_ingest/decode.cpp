@@ -1,6 +1,7 @@
 // Field decoding, the grid checks and the re-ordering of listed global grids.
 
 #include <algorithm>
+#include <optional>
 
 #include "console/format.hpp"
 #include "convert/cnv21.hpp"
@@ -10,12 +11,6 @@
 #include "grib1/w3fi63_steps.hpp"
 
 namespace ingest {
-
-namespace {
-
-constexpr int kRefusedGridArea = -1;  // a field refused for its size before decoding
-
-}  // namespace
 
 template <typename Decode>
 auto ModelRunDriver::decoded_with_lines(Decode decode) {
@@ -48,11 +43,12 @@ void ModelRunDriver::handle_message(const GatheredMessage& gathered) {
       // went to the file in use. Saving the grid here would take the empty
       // description of a message without a field of its own (or that of a
       // refused field) for the file's, and finish the file under it.
-      if (convert_edition2(message, decoded) == 99) continue;
+      if (convert_edition2(message, decoded) == Cnv21Status::kNoField) continue;
     } else {
-      const int kret = decode_edition1(message, decoded);
-      if (kret == kRefusedGridArea) continue;
-      if (kret != 0) {
+      // No KRET: the field was refused for its size before decoding.
+      const std::optional<Kret> kret_decoded = decode_edition1(message, decoded);
+      if (!kret_decoded) continue;
+      if (const int kret = kret_value(*kret_decoded); kret != 0) {
         report_decoder_error(kret);
         ++error_total_;
         continue;
@@ -155,28 +151,29 @@ std::optional<DecodedGrid> ModelRunDriver::check_field(DecodedGrid decoded) {
   return decoded;
 }
 
-int ModelRunDriver::decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
+std::optional<Kret> ModelRunDriver::decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
   // A grid larger than the program's arrays is refused before its values are
   // decoded, as a grid-area refusal, not as a decoder error.
   NullSink quiet;
-  if (kret_value(w3fi63(message, field_, Io{quiet, quiet}, true)) == 0 &&
+  if (kret_value(W3FI63(message, field_, Io{quiet, quiet}, true)) == 0 &&
       gds_point_count(field_) > static_cast<std::int64_t>(profile_.grid_point_limit)) {
     refuse_grid_area();
-    return kRefusedGridArea;
+    return std::nullopt;
   }
-  const int kret = decoded_with_lines([&](Io io) { return kret_value(w3fi63(message, field_, io)); });
-  decoded.decoder_rows_reversed = kret == 0 && field_.rows_reversed;
+  const Kret kret = decoded_with_lines([&](Io io) { return W3FI63(message, field_, io); });
+  decoded.decoder_rows_reversed = kret == Kret::Ok && field_.rows_reversed;
   return kret;
 }
 
-int ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
+Cnv21Status ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
   const Cnv21Result r = decoded_with_lines(
-      [&](Io io) { return CNV21(message, field_, onefld_, cnv21_position_, false, profile_.cnv21_form, io); });
-  decoded.decoder_rows_reversed = r.iret != kCnv21NoField && field_.rows_reversed;
+      [&](Io io) { return CNV21(message, field_, onefld_, cnv21_position_, false, profile_.lat_lon_rows, io); });
+  decoded.decoder_rows_reversed = r.iret != Cnv21Status::kNoField && field_.rows_reversed;
   // Fields passed over for their size get the grid-area refusal, as a GRIB1
   // field does.
   for (int i = 0; i < r.oversized; ++i) refuse_grid_area();
-  if (profile_.log_cnv21_complete && r.iret != kCnv21NoField) log_.write(FreeLine("CNV21 COMPLETE ").i32(r.iret));
+  if (profile_.log_cnv21_complete && r.iret != Cnv21Status::kNoField)
+    log_.write(FreeLine("CNV21 COMPLETE ").i32(static_cast<int>(r.iret)));
   return r.iret;
 }
 

@@ -18,7 +18,9 @@
 #include "tables/config_tables.hpp"
 #include "naming/ensemble_label.hpp"
 #include "geometry/mkltln.hpp"
+#include "convert/cnv21.hpp"
 #include "grib1/decoded_field.hpp"
+#include "grib1/w3fi63_kret.hpp"
 #include "gridfile/inventory.hpp"
 #include "gridfile/keeper.hpp"
 #include "gridfile/store.hpp"
@@ -66,9 +68,10 @@ class ModelRunDriver {
   // A gathered message: each of its fields goes through the stages:
   // decoding, checks, matching, placing and storing.
   void handle_message(const GatheredMessage& message);
-  // Decoding: the DecodedField in field_, how its values lie as the result.
-  int decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded);
-  int convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded);
+  // Decoding: the DecodedField in field_, how its values lie as the result;
+  // no KRET when the field is refused for its size before decoding.
+  [[nodiscard]] std::optional<Kret> decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded);
+  [[nodiscard]] Cnv21Status convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded);
   void report_decoder_error(int kret);
   // Runs a decoder on lines of its own, written after it in their order.
   template <typename Decode>
@@ -92,7 +95,7 @@ class ModelRunDriver {
   void write_field(const DecodedGrid& decoded, const MatchedField& matched, const std::string& path);
   void add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order);
   void add_geometry_grids(const DecodedGrid& decoded, const StorageOrder& order);
-  GeometryForm geometry_form();
+  GeometrySettings geometry_settings();
   void finish_file(bool at_record_cap);
   void record_cap_notice();
   // The end-of-field step of stored, duplicate and slot-limit fields: the

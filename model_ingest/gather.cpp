@@ -5,19 +5,10 @@
 #include <utility>
 
 #include "console/format.hpp"
+#include "platform/byte_order.hpp"
 #include "platform/io_status.hpp"
 
 namespace ingest {
-
-namespace {
-
-std::uint32_t be(const std::uint8_t* p, int n) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-}  // namespace
 
 MessageGatherer::MessageGatherer(std::size_t buffer_bytes, bool edition_lines, Io io)
     : edition_lines_(edition_lines),
@@ -69,7 +60,7 @@ std::optional<GatheredMessage> MessageGatherer::next() {
   const std::size_t chunks = capacity_ / kRecord;
   if (!readable_) return std::nullopt;
   {
-    // Scan step 1: restore the window.
+    // Restore the window.
     if (restart_) {
       restore_window();
       io_.log.write(FreeLine());
@@ -78,7 +69,7 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       restart_ = false;
     }
     for (;;) {
-      // Step 2: slide the window by one record when the scan reaches its middle.
+      // Slide the window by one record when the scan reaches its middle.
       if (scan_pos_ >= kRecord) {
         if (end_of_data_) return std::nullopt;
         ++window_record_;
@@ -89,12 +80,13 @@ std::optional<GatheredMessage> MessageGatherer::next() {
         std::copy_n(buffer_.begin() + kRecord, kRecord, window2_.begin());
         scan_pos_ -= kRecord;
       }
-      // Step 3: "GRIB" at p.
+      // "GRIB" at p.
       ++scan_pos_;
       const std::uint8_t* at = buffer_.data() + scan_pos_ - 1;
       if (std::memcmp(at, "GRIB", 4) != 0) continue;
-      // Step 4: the edition.
-      const int edition = at[7];
+      const std::span<const std::uint8_t> msg(at, buffer_.data() + buffer_.size());
+      // The edition.
+      const int edition = static_cast<int>(octet(msg, 8));
       if (edition == 0) {
         io_.con.write(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
         io_.log.write(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
@@ -102,15 +94,15 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       }
       if (edition_lines_ && (edition == 1 || edition == 2))
         io_.log.write(FreeLine(edition == 1 ? "GRIB EDITION 1" : "GRIB EDITION 2"));
-      // Step 5: count the message and take its length.
+      // Count the message and take its length.
       ++messages_in_file_;
-      const std::size_t n = edition == 2 ? be(at + 12, 4) : be(at + 4, 3);
+      const std::size_t n = edition == 2 ? octets(msg, 13, 4) : octets(msg, 5, 3);
       io_.log.write(FreeLine(edition == 2 ? "===== BEGIN NEW GRIB EDITION 2 RECORD ====="
                                        : "===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
       io_.log.write(FreeLine("REC#,SIZE = ").i32(messages_in_file_).u32(static_cast<std::uint32_t>(n)));
-      // Step 6: the message counts in the run.
+      // The message counts in the run.
       ++counted_;
-      // Step 7: short messages are skipped; the scan goes on inside them.
+      // Short messages are skipped; the scan goes on inside them.
       if (n < 200) {
         io_.log.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD < 200 BYTES-NOT PROCESSED"));
         continue;
@@ -122,7 +114,7 @@ std::optional<GatheredMessage> MessageGatherer::next() {
         io_.log.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED"));
         continue;
       }
-      // Step 8: gather the message's last two chunks.
+      // Gather the message's last two chunks.
       const std::int64_t q = window_record_ + static_cast<std::int64_t>(k) - 1;
       io_.log.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
       const bool flag_before = end_of_data_;
@@ -135,7 +127,7 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       } else if (read_record(q + 1, k + 1) != ios::kOk) {
         end_of_data_ = true;
       }
-      // Step 9: the end check.
+      // The end check.
       const std::uint8_t* last = buffer_.data() + e_end - 4;
       if (std::memcmp(last, "7777", 4) != 0) {
         io_.log.write(FreeLine(" ****ERROR LAST CHARACTERS OF MESSAGE NOT  7777"));
@@ -147,7 +139,7 @@ std::optional<GatheredMessage> MessageGatherer::next() {
         restore_window();
         continue;
       }
-      // Step 10: complete the message; its last two chunks are the next window.
+      // Complete the message; its last two chunks are the next window.
       const std::int64_t r_old = window_record_;
       std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>((k - 1) * kRecord), kRecord, window1_.begin());
       std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(k * kRecord), kRecord, window2_.begin());
@@ -172,7 +164,7 @@ std::optional<GatheredMessage> MessageGatherer::next() {
           return std::nullopt;
         }
       }
-      // Step 11: the message lies whole in bytes p to e_end; the search
+      // The message lies whole in bytes p to e_end; the search
       // starts again from the restored window.
       restart_ = true;
       return GatheredMessage{std::span<const std::uint8_t>(buffer_.data() + p - 1, n), edition, r_old, p};

@@ -8,6 +8,7 @@
 #include "console/stop.hpp"
 #include "driver.hpp"
 #include "listing/file_names.hpp"
+#include "platform/byte_order.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 
@@ -16,7 +17,7 @@ namespace ingest {
 void ModelRunDriver::input_stage() {
   // A list that cannot be written or read, or a folder that cannot be
   // listed, ends the run at once with the totals and status 1.
-  if (getfilenames(profile_.listing_pattern, io_) != ListingStatus::Written) end_run(exit_status::kFatalStop);
+  if (GETFILENAMES(profile_.listing_pattern, io_) != ListingStatus::Written) end_run(exit_status::kFatalStop);
   TextReader list;
   if (list.open(kInputFileList) != ios::kOk) end_run(exit_status::kFatalStop);
   std::string name;

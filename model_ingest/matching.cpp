@@ -16,7 +16,7 @@ std::string ModelRunDriver::input_line(const MatchedField& m, int year) const {
 
 std::optional<MatchedField> ModelRunDriver::match_field(const DecodedField& f) {
   MatchedField m;
-  // Level octets.
+  // The level type and the octets that hold its value.
   m.level_type = static_cast<std::int16_t>(f.kpds(6));
   const LevelOctets octets = level_octets(f);
   // Date and forecast hour; a date that cannot be written in a file name is refused.
@@ -64,7 +64,7 @@ std::optional<MatchedField> ModelRunDriver::match_field(const DecodedField& f) {
     log_.write(FreeLine(" ****ERROR UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
     ++error_total_;
   }
-  // Model.
+  // Model: a model not in the table is an error and the field is not stored.
   const ModelTableEntry* model = models_.find(f.kpds(2));
   if (model == nullptr) {
     con_.write(input_line(m, m.date.year2));

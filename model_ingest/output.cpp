@@ -194,17 +194,17 @@ void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const Storag
   (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, p.sub, static_cast<std::int32_t>(p.npts), origin,
                GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), profile_.inventory_slots,
                               &field_.kgds_array()},
-               io_, geometry_form());
+               io_, geometry_settings());
 }
 
-GeometryForm ModelRunDriver::geometry_form() {
-  GeometryForm form{profile_.nav_form, {}, {}};
+GeometrySettings ModelRunDriver::geometry_settings() {
+  GeometrySettings form{profile_.nav, {}, {}};
   if (profile_.surface_height) {
     form.extra_name = "HGHT";
     form.extra = [this](const Kgds& kgds, std::span<float> values) {
       // No surface height on the half-degree global grid.
       if (kgds[1] == 720 && kgds[2] == 361) return false;
-      (void)interpolate_topography(kgds, static_cast<std::int32_t>(values.size()), values, io_, profile_.nav_form);
+      (void)interpolate_topography(kgds, static_cast<std::int32_t>(values.size()), values, io_, profile_.nav);
       return true;
     };
   }

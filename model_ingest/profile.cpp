@@ -27,7 +27,7 @@ const IngestProfile kModelRunProfile{
     .notice_program_word = "TEMBRIAL",
     .notice_box_line = "*********** TEMBRIAL CANNOT INGEST ANYMORE DATA ********",
     .system_word = "SKYTHORNE",
-    .cnv21_form = Cnv21Form::model_run,
+    .lat_lon_rows = LatLonRows::south_first,
     .log_cnv21_complete = false,
     .set_kgds100 = true,
     .log_all_ensemble_words = false,
@@ -38,8 +38,8 @@ const IngestProfile kModelRunProfile{
     .mos_names = false,
     .log_path_width = 50,
     .row_cut_115 = true,
-    .store_form = &kModelRunStore,
-    .nav_form = NavForm::model_run,
+    .store_form = &kDefaultStore,
+    .nav = NavSettings{},
     .surface_height = false,
 };
 

@@ -35,7 +35,7 @@ struct IngestProfile {
   std::string_view system_word;          // system word of the grid-source and inventory messages
 
   // Behaviour the two programs differ in.
-  Cnv21Form cnv21_form;
+  LatLonRows lat_lon_rows;               // GRIB2 latitude/longitude rows as CNV21 orders them
   bool log_cnv21_complete;               // "CNV21 COMPLETE " after each converted GRIB2 field
   bool set_kgds100;                      // KGDS(100) := KPDS(3) after decoding
   bool log_all_ensemble_words;           // KPROB, KCLUST, KMEMBR logged besides KENS
@@ -47,7 +47,7 @@ struct IngestProfile {
   std::size_t log_path_width;            // characters of the path in " OUTPUT FILE= " lines
   bool row_cut_115;                      // process 115's 303-row grid stored with 302 rows
   const GridStoreForm* store_form;
-  NavForm nav_form;
+  NavSettings nav;
   bool surface_height;                   // HGHT among the geometry grids
 };
 

@@ -4,6 +4,10 @@
 namespace ingest {
 
 namespace {
+
+// The MOS files name their system in the line that announces the index.
+constexpr GridStoreForm kMosStore{.inventory_owner = "NIMBULAR32"};
+
 constexpr int kMosReversedGrids[] = {244, 239, 235, 234, 233, 232, 231, 230, 229, 228,
                                      86,  85,  45,  34,  33,  30,  29,  2,   3};
 }  // namespace
@@ -28,7 +32,7 @@ const IngestProfile kMosProfile{
     .notice_program_word = "VESKORALINE",
     .notice_box_line = "********* VESKORALINE CANNOT INGEST ANYMORE DATA *******",
     .system_word = "NIMBULAR32",
-    .cnv21_form = Cnv21Form::mos,
+    .lat_lon_rows = LatLonRows::south_first,
     .log_cnv21_complete = true,
     .set_kgds100 = false,
     .log_all_ensemble_words = true,
@@ -40,7 +44,7 @@ const IngestProfile kMosProfile{
     .log_path_width = 45,
     .row_cut_115 = false,
     .store_form = &kMosStore,
-    .nav_form = NavForm::mos,
+    .nav = NavSettings{.lambert_lon_sense = LonSense::west_positive},
     .surface_height = true,
 };
 

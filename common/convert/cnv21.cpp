@@ -35,7 +35,7 @@ void reverse_rows(DecodedField& f) {
   }
 }
 
-const char* size_refusal(int status) {
+const char* size_refusal(FieldSizeStatus status) {
   switch (status) {
     case kSizeEmpty: return " has no grid points";
     case kSizeTooLarge: return " has more grid points than the arrays hold";
@@ -46,7 +46,7 @@ const char* size_refusal(int status) {
 }  // namespace
 
 Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool& onefld, std::int32_t& position,
-                  bool hdronly, Cnv21Form form, const Io& io) {
+                  bool hdronly, LatLonRows rows, const Io& io) {
   Cnv21Result result;
   if (!onefld) position = 0;
   Grib2Request request;
@@ -73,12 +73,12 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       const GridHeader hdr{narrow_word(gfld.griddef), narrow_word(gfld.ngrdpts), narrow_word(gfld.numoct_opt),
                            narrow_word(gfld.interp_opt), narrow_word(gfld.igdtnum)};
       std::int32_t gridnum = 255;
-      if (gdt2gds(hdr, narrow(gfld.igdtmpl), narrow(gfld.list_opt), field.kgds_array(), gridnum, io.log) != 0) {
+      if (GDT2GDS(hdr, narrow(gfld.igdtmpl), narrow(gfld.list_opt), field.kgds_array(), gridnum, io.log) != 0) {
         io.log.write(FreeLine("cnv21: could not create gds"));
         continue;
       }
       const std::vector<std::int32_t> pdt = narrow(gfld.ipdtmpl);
-      if (makepds(narrow_word(gfld.discipline), narrow(gfld.idsect), narrow_word(gfld.ipdtnum), pdt,
+      if (MAKEPDS(narrow_word(gfld.discipline), narrow(gfld.idsect), narrow_word(gfld.ipdtnum), pdt,
                   narrow_word(gfld.ibmap), narrow_word(gfld.idrtnum), narrow(gfld.idrtmpl), field.kpds_array(),
                   io) != 0) {
         io.log.write(FreeLine("cnv21: could not create pds"));
@@ -90,16 +90,16 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       field.clear_ensemble();
       if (has_ensemble_words(narrow_word(gfld.ipdtnum))) {
         std::array<float, 2> xprob{};
-        (void)makepdsens(narrow_word(gfld.ipdtnum), pdt, field.kpds_array(), field.kens_array(), field.kprob_array(),
+        (void)MAKEPDSENS(narrow_word(gfld.ipdtnum), pdt, field.kpds_array(), field.kens_array(), field.kprob_array(),
                          xprob, field.kclust_array(), field.kmembr_array(), io.con);
       }
       if (hdronly) {
-        result.iret = kCnv21Field;
+        result.iret = Cnv21Status::kField;
         return result;
       }
       // The field must fit the arrays and agree with its grid before anything
       // is copied.
-      const int size = check_field_size(field.kgds_array(), gfld.ngrdpts, field.capacity());
+      const FieldSizeStatus size = check_field_size(field.kgds_array(), gfld.ngrdpts, field.capacity());
       if (size != kSizeOk || !gfld.expanded || gfld.fld.size() < static_cast<std::size_t>(gfld.ngrdpts)) {
         io.log.write(FreeLine("cnv21: field").i32(k).text(size_refusal(size == kSizeOk ? kSizeMismatch : size)));
         if (size == kSizeTooLarge) ++result.oversized;
@@ -113,7 +113,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       field.rows_reversed = false;
       const bool by_rows = (field.kgds(11) & (kScanColumnMajor | kScanAlternating)) == 0;
       const bool flags = gfld.bmap.size() >= n;
-      if (by_rows && form != Cnv21Form::collected && rows_south_first(field, gfld.ngrdpts)) {
+      if (by_rows && rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {
         const auto ni = static_cast<std::size_t>(field.kgds(2));
         const std::size_t nj = n / ni;
         for (std::size_t r = 0; r < nj; ++r) {
@@ -129,18 +129,18 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         if (flags) std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
         else std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
         (void)to_row_major(field, gfld.ngrdpts);
-        if (form != Cnv21Form::collected && rows_south_first(field, gfld.ngrdpts)) {
+        if (rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {
           reverse_rows(field);
           field.rows_reversed = true;
         }
       }
-      result.iret = kCnv21Field;
+      result.iret = Cnv21Status::kField;
       return result;
     }
   } catch (const std::bad_alloc&) {
     // No memory for the field: the message is given up.
     onefld = false;
-    result.iret = kCnv21NoField;
+    result.iret = Cnv21Status::kNoField;
     return result;
   }
 }

@@ -12,19 +12,20 @@
 
 namespace ingest {
 
-// How the programs differ in their conversion: the model-run and MOS
-// programs put the rows of a latitude/longitude grid running north to south in
-// the order the GRIB1 decoder gives them (southernmost first), so that a field
-// is stored alike from either edition; the collected program keeps the
-// message's order.
-enum class Cnv21Form { model_run, mos, collected };
+// Row order of a latitude/longitude grid whose rows run north to south.
+enum class LatLonRows {
+  south_first,  // the order the GRIB1 decoder gives them, so a field is stored alike from either edition
+  as_coded,     // the message's order
+};
 
-inline constexpr int kCnv21Field = 0;
-inline constexpr int kCnv21NoField = 99;
+enum class Cnv21Status : int {
+  kField = 0,     // one field converted
+  kNoField = 99,  // no further field in the message
+};
 
 // Whether the rows were put south first is in the field (rows_reversed).
 struct Cnv21Result {
-  int iret = kCnv21NoField;
+  Cnv21Status iret = Cnv21Status::kNoField;
   int oversized = 0;  // fields passed over on the way: more points than the arrays hold
 };
 
@@ -34,6 +35,6 @@ struct Cnv21Result {
 // it with each field of its inventory (IFLD). With `hdronly` only the grid,
 // product and ensemble words are converted: KBMS and DATA are not touched.
 [[nodiscard]] Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool& onefld,
-                                std::int32_t& position, bool hdronly, Cnv21Form form, const Io& io);
+                                std::int32_t& position, bool hdronly, LatLonRows rows, const Io& io);
 
 }  // namespace ingest

@@ -10,7 +10,7 @@ constexpr std::int32_t kNoList = 255;
 constexpr int kMaxRows = 79;
 }  // namespace
 
-int check_field_size(const std::array<std::int32_t, 100>& kgds, std::int64_t npts, std::size_t capacity) {
+FieldSizeStatus check_field_size(const std::array<std::int32_t, 100>& kgds, std::int64_t npts, std::size_t capacity) {
   if (npts <= 0) return kSizeEmpty;
   if (static_cast<std::uint64_t>(npts) > capacity) return kSizeTooLarge;
   const std::int64_t ni = kgds[1];
@@ -23,7 +23,7 @@ int check_field_size(const std::array<std::int32_t, 100>& kgds, std::int64_t npt
   return sum == npts && kgds[20] == npts ? kSizeOk : kSizeMismatch;
 }
 
-int makebmsfld(std::int64_t npts, std::span<const std::int64_t> bmap, std::span<const float> fld,
+MakeBmsFldStatus MAKEBMSFLD(std::int64_t npts, std::span<const std::int64_t> bmap, std::span<const float> fld,
                DecodedField& field) {
   if (npts <= 0 || static_cast<std::uint64_t>(npts) > field.capacity() ||
       static_cast<std::uint64_t>(npts) > fld.size()) {
@@ -46,7 +46,7 @@ int makebmsfld(std::int64_t npts, std::span<const std::int64_t> bmap, std::span<
   return kBmsOk;
 }
 
-void swapbds(const std::array<std::int32_t, 100>& kpds, const std::array<std::int32_t, 100>& kgds,
+void SWAPBDS(const std::array<std::int32_t, 100>& kpds, const std::array<std::int32_t, 100>& kgds,
              std::span<float> data) {
   const std::int32_t grid = kpds[2];
   if (grid != 2 && grid != 3) return;

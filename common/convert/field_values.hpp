@@ -23,7 +23,7 @@ enum FieldSizeStatus : int {
 // `capacity` points and agrees with its grid: a regular grid has Ni x Nj
 // points, a thinned one (KGDS(20) not 255) the sum of its row lengths, which
 // KGDS(21) also gives.
-[[nodiscard]] int check_field_size(const std::array<std::int32_t, 100>& kgds, std::int64_t npts,
+[[nodiscard]] FieldSizeStatus check_field_size(const std::array<std::int32_t, 100>& kgds, std::int64_t npts,
                                    std::size_t capacity);
 
 enum MakeBmsFldStatus : int {
@@ -36,7 +36,7 @@ enum MakeBmsFldStatus : int {
 // flags, as the GRIB2 library returns it for bit-map indicator 0 or 254,
 // values expanded to the grid) a point whose flag is 0 is absent: KBMS false
 // and DATA 0.0. Nothing is written when the status is not kBmsOk.
-[[nodiscard]] int makebmsfld(std::int64_t npts, std::span<const std::int64_t> bmap, std::span<const float> fld,
+[[nodiscard]] MakeBmsFldStatus MAKEBMSFLD(std::int64_t npts, std::span<const std::int64_t> bmap, std::span<const float> fld,
                              DecodedField& field);
 
 // SWAPBDS: a field on predefined grid 2 (KPDS(3)) has each row reversed in
@@ -44,11 +44,11 @@ enum MakeBmsFldStatus : int {
 // (north-south flip), each row unchanged; any other field, or a grid whose
 // NX x NY (KGDS(2), KGDS(3)) is not positive or exceeds the values, is left
 // as it is. KBMS is not changed.
-void swapbds(const std::array<std::int32_t, 100>& kpds, const std::array<std::int32_t, 100>& kgds,
+void SWAPBDS(const std::array<std::int32_t, 100>& kpds, const std::array<std::int32_t, 100>& kgds,
              std::span<float> data);
 
-inline void swapbds(DecodedField& field) {
-  swapbds(field.kpds_array(), field.kgds_array(), field.data());
+inline void SWAPBDS(DecodedField& field) {
+  SWAPBDS(field.kpds_array(), field.kgds_array(), field.data());
 }
 
 }  // namespace ingest

@@ -116,7 +116,7 @@ std::int32_t find_predefined_grid(const std::array<std::int32_t, 100>& kgds) {
   clear_unused_pole(b, kgds);
   for (int n = kHighestGrid; n >= 1; --n) {
     W72Gds a{};
-    if (w3fi71(n, a) != 0) continue;
+    if (W3FI71(n, a) != kGridDefined) continue;
     normalise_longitudes(a);
     clear_unused_pole(a, kgds);
     if (a == b) return n;
@@ -124,7 +124,7 @@ std::int32_t find_predefined_grid(const std::array<std::int32_t, 100>& kgds) {
   return 255;
 }
 
-int gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval, std::span<const std::int32_t> rowlist,
+Gdt2GdsStatus GDT2GDS(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval, std::span<const std::int32_t> rowlist,
             std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum, RecordSink& log) {
   // Words 1 to 99: a field's description never keeps words of the field
   // before it (the row lengths of a thinned grid from word 22 on among them).
@@ -247,15 +247,6 @@ int gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval, std
 
   gridnum = find_predefined_grid(kgds);
   return kGdsOk;
-}
-
-int gdt2gds(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum, RecordSink& log) {
-  const GridHeader hdr{narrow_word(gfld.griddef), narrow_word(gfld.ngrdpts), narrow_word(gfld.numoct_opt),
-                       narrow_word(gfld.interp_opt), narrow_word(gfld.igdtnum)};
-  const std::vector<std::int32_t> gdt = narrow_words(gfld.igdtmpl, gfld.igdtlen);
-  const std::vector<std::int32_t> rows =
-      gfld.numoct_opt != 0 ? narrow_words(gfld.list_opt, gfld.num_opt) : std::vector<std::int32_t>{};
-  return gdt2gds(hdr, gdt, rows, kgds, gridnum, log);
 }
 
 }  // namespace ingest

@@ -7,7 +7,6 @@
 #include <span>
 
 #include "console/sinks.hpp"
-#include "convert/g2field.hpp"
 
 namespace ingest {
 
@@ -35,13 +34,9 @@ using GridHeader = std::array<std::int32_t, 5>;
 // hemisphere) is the same grid as one true at 60 whose grid lengths are
 // scaled by (1 + sin 60) / (1 + sin |LaD|): it is described that way, with a
 // log line, since KGDS has no word for the latitude of true scale.
-[[nodiscard]] int gdt2gds(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval,
+[[nodiscard]] Gdt2GdsStatus GDT2GDS(const GridHeader& gridhdr, std::span<const std::int32_t> gdtval,
                           std::span<const std::int32_t> rowlist, std::array<std::int32_t, 100>& kgds,
                           std::int32_t& gridnum, RecordSink& log);
-
-// The same for a field of the GRIB2 library (its words narrowed to 32 bits).
-[[nodiscard]] int gdt2gds(const gribfield& gfld, std::array<std::int32_t, 100>& kgds, std::int32_t& gridnum,
-                          RecordSink& log);
 
 // The predefined grid number of a converted KGDS (255 when none): the highest
 // number whose predefined description equals it.

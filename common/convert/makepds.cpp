@@ -130,7 +130,7 @@ std::optional<long long> convert_length(long long length, std::int32_t from, std
 
 }  // namespace
 
-bool levelcnv(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log) {
+bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log) {
   levtype = 255;
   levval = 0;
   const std::int32_t t1 = word(pdtval, 10);
@@ -218,7 +218,7 @@ bool levelcnv(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
   return true;
 }
 
-int makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
+MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
             std::span<const std::int32_t> pdtval, std::int32_t bmapind, std::int32_t /*drtnum*/,
             std::span<const std::int32_t> drtval, std::array<std::int32_t, 100>& kpds, Io io) {
   for (int i = 0; i < 24; ++i) kpds[static_cast<std::size_t>(i)] = 0;
@@ -244,8 +244,8 @@ int makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::i
     return kPdsPredefinedBitmap;
   }
 
-  param_g2_to_g1(discipline, p(1), p(2), k(5), k(19), io.con);
-  if (!levelcnv(pdtval, k(6), k(7), io.log)) return kPdsBadLevel;
+  PARAM_G2_TO_G1(discipline, p(1), p(2), k(5), k(19), io.con);
+  if (!LEVELCNV(pdtval, k(6), k(7), io.log)) return kPdsBadLevel;
 
   const std::int32_t year = word(ident, 6);
   k(8) = year % 100 == 0 ? 100 : year % 100;
@@ -314,15 +314,7 @@ int makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::i
   return kPdsOk;
 }
 
-int makepds(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, Io io) {
-  const std::vector<std::int32_t> ident = narrow_words(gfld.idsect, gfld.idsectlen);
-  const std::vector<std::int32_t> pdt = narrow_words(gfld.ipdtmpl, gfld.ipdtlen);
-  const std::vector<std::int32_t> drt = narrow_words(gfld.idrtmpl, gfld.idrtlen);
-  return makepds(narrow_word(gfld.discipline), ident, narrow_word(gfld.ipdtnum), pdt, narrow_word(gfld.ibmap),
-                 narrow_word(gfld.idrtnum), drt, kpds, io);
-}
-
-int makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval, std::array<std::int32_t, 100>& kpds,
+MakePdsEnsStatus MAKEPDSENS(std::int32_t pdtnum, std::span<const std::int32_t> pdtval, std::array<std::int32_t, 100>& kpds,
                std::array<std::int32_t, 5>& kens, std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob,
                std::array<std::int32_t, 16>& kclust, std::array<std::int32_t, 80>& kmembr, RecordSink& con) {
   kpds[22] = 2;
@@ -405,13 +397,6 @@ int makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval, std::a
       con.write(FreeLine("makepdsens: Don:t know GRIB2 PDT 4.").i32(pdtnum));
       return kEnsUnknownTemplate;
   }
-}
-
-int makepdsens(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, std::array<std::int32_t, 5>& kens,
-               std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob, std::array<std::int32_t, 16>& kclust,
-               std::array<std::int32_t, 80>& kmembr, RecordSink& con) {
-  const std::vector<std::int32_t> pdt = narrow_words(gfld.ipdtmpl, gfld.ipdtlen);
-  return makepdsens(narrow_word(gfld.ipdtnum), pdt, kpds, kens, kprob, xprob, kclust, kmembr, con);
 }
 
 }  // namespace ingest

@@ -8,7 +8,6 @@
 #include <span>
 
 #include "console/sinks.hpp"
-#include "convert/g2field.hpp"
 
 namespace ingest {
 
@@ -32,36 +31,29 @@ enum MakePdsEnsStatus : int {
 // " not recognized.". Returns false (type 255, value 0, a log line) when a
 // level the pair needs has a missing scale factor or scaled value, or a
 // value that does not fit.
-bool levelcnv(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log);
+bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log);
 
 // KPDS(1) to KPDS(24) from the discipline, the identification section
 // (`ident`, word k at ident[k-1]), the product template, the bit-map
 // indicator and the data representation template. The parameter-table
 // notice goes to io.con, every other line to io.log. KPDS(3) is left 255:
 // the caller puts the predefined grid number there.
-[[nodiscard]] int makepds(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
+[[nodiscard]] MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
                           std::span<const std::int32_t> pdtval, std::int32_t bmapind, std::int32_t drtnum,
                           std::span<const std::int32_t> drtval, std::array<std::int32_t, 100>& kpds, Io io);
-
-[[nodiscard]] int makepds(const gribfield& gfld, std::array<std::int32_t, 100>& kpds, Io io);
 
 // Ensemble words for product templates 4.1, 4.2, 4.5, 4.9, 4.11 and 4.12:
 // sets KPDS(23) to 2, clears and fills KENS, KPROB, KCLUST and KMEMBR, and
 // puts the probability limits in `xprob`. Any other template gives the
 // console line "makepdsens: Don:t know GRIB2 PDT 4." and the number.
-[[nodiscard]] int makepdsens(std::int32_t pdtnum, std::span<const std::int32_t> pdtval,
+[[nodiscard]] MakePdsEnsStatus MAKEPDSENS(std::int32_t pdtnum, std::span<const std::int32_t> pdtval,
                              std::array<std::int32_t, 100>& kpds, std::array<std::int32_t, 5>& kens,
                              std::array<std::int32_t, 2>& kprob, std::array<float, 2>& xprob,
                              std::array<std::int32_t, 16>& kclust, std::array<std::int32_t, 80>& kmembr,
                              RecordSink& con);
 
-[[nodiscard]] int makepdsens(const gribfield& gfld, std::array<std::int32_t, 100>& kpds,
-                             std::array<std::int32_t, 5>& kens, std::array<std::int32_t, 2>& kprob,
-                             std::array<float, 2>& xprob, std::array<std::int32_t, 16>& kclust,
-                             std::array<std::int32_t, 80>& kmembr, RecordSink& con);
-
 // True for the product templates whose fields carry ensemble words (4.1 to
-// 4.6 and 4.9 to 4.14): the ones the conversion hands to makepdsens.
+// 4.6 and 4.9 to 4.14): the ones the conversion hands to MAKEPDSENS.
 constexpr bool has_ensemble_words(std::int32_t pdtnum) {
   return (pdtnum >= 1 && pdtnum <= 6) || (pdtnum >= 9 && pdtnum <= 14);
 }

@@ -218,7 +218,7 @@ constexpr ParamCorrespondence kTable[] = {
 
 std::span<const ParamCorrespondence> param_table() { return {std::begin(kTable), std::end(kTable)}; }
 
-bool param_g2_to_g1(std::int32_t discipline, std::int32_t category, std::int32_t number,
+bool PARAM_G2_TO_G1(std::int32_t discipline, std::int32_t category, std::int32_t number,
                     std::int32_t& g1_param, std::int32_t& g1_table, RecordSink& con) {
   for (const ParamCorrespondence& p : kTable) {
     if (p.discipline == discipline && p.category == category && p.number == number) {

@@ -22,7 +22,7 @@ std::span<const ParamCorrespondence> param_table();
 // table does not hold gives 255 and 255 and the console notice
 // "param_g2_to_g1:GRIB2 param " discipline category number " not found.".
 // Returns true when the parameter was found.
-bool param_g2_to_g1(std::int32_t discipline, std::int32_t category, std::int32_t number,
+bool PARAM_G2_TO_G1(std::int32_t discipline, std::int32_t category, std::int32_t number,
                     std::int32_t& g1_param, std::int32_t& g1_table, RecordSink& con);
 
 }  // namespace ingest

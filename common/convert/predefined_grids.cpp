@@ -280,13 +280,13 @@ bool find_in(const Table& table, int grid, W72Gds& gds) {
 
 }  // namespace
 
-int w3fi71(int grid, W72Gds& gds) {
+W3fi71Status W3FI71(int grid, W72Gds& gds) {
   gds.fill(0);
   if (find_in(kLatLon, grid, gds) || find_in(kMercator, grid, gds) || find_in(kConic, grid, gds) ||
       find_in(kOctants, grid, gds)) {
-    return 0;
+    return kGridDefined;
   }
-  return 1;
+  return kGridNotDefined;
 }
 
 void r63w72_grid(const std::array<std::int32_t, 100>& kgds, W72Gds& gds) {

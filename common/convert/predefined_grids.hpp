@@ -34,15 +34,19 @@ using W72Gds = std::array<std::int32_t, kW72GdsWords>;
 // (KGDS(22) to KGDS(100)).
 inline constexpr int kMaxThinnedRows = 79;
 
-// W3FI71: the W72 grid form of predefined GRIB1 grid `grid`; 0 when the grid
-// is defined, 1 when it is not (`gds` is then all zero).
-[[nodiscard]] int w3fi71(int grid, W72Gds& gds);
+enum W3fi71Status : int {
+  kGridDefined = 0,
+  kGridNotDefined = 1,  // `gds` is then all zero
+};
+
+// W3FI71: the W72 grid form of predefined GRIB1 grid `grid`.
+[[nodiscard]] W3fi71Status W3FI71(int grid, W72Gds& gds);
 
 // The grid half of R63W72: the W72 form of a W3FI63-form grid description
 // (KGDS, 1-based word k at kgds[k-1]).
 void r63w72_grid(const std::array<std::int32_t, 100>& kgds, W72Gds& gds);
 
-// Every grid number w3fi71 defines, ascending.
+// Every grid number W3FI71 defines, ascending.
 std::vector<int> predefined_grid_numbers();
 
 }  // namespace ingest

@@ -67,7 +67,7 @@ float coriolis(float lat) {
 
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
                     const SubWindow& window, std::int32_t npts, std::span<const std::int32_t> origin,
-                    GeometryTarget target, Io io, const GeometryForm& form) {
+                    GeometryTarget target, Io io, const GeometrySettings& settings) {
   io.log.write(FreeLine("MAP PROJECTION =     ").text(code));
   FreeLine gds("GRID DESCRIPTION SECTION =         ");
   for (std::int32_t w : target.description ? *target.description : kgds) gds.i32(w);
@@ -87,7 +87,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   std::vector<float> x(n_nav), y(n_nav), rlat(n_nav), rlon(n_nav);
   io.con.write(" CALCULATING GRID POINT LATS/LONS/SURFACE ELV ");
   std::int32_t nret = 0;
-  GDSWIZ(kgds, kGridPointsToEarth, npts, kFill, x, y, nret, rlat, rlon, io, form.nav);
+  GDSWIZ(kgds, kGridPointsToEarth, npts, kFill, x, y, nret, rlat, rlon, io, settings.nav);
   x.clear();
   x.shrink_to_fit();
   y.clear();
@@ -115,14 +115,14 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   add("ALAT");
   for (std::size_t k = 0; k < n; ++k) a[k] = lon_of(k);
   add("ALON");
-  if (form.extra && !form.extra_name.empty()) {
+  if (settings.extra && !settings.extra_name.empty()) {
     std::vector<float> values(n_nav, 0.0f);
-    if (form.extra(kgds, values)) {
+    if (settings.extra(kgds, values)) {
       for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = at(k);
         a[k] = i < n_nav ? values[i] : 0.0f;
       }
-      add(form.extra_name);
+      add(settings.extra_name);
     }
   }
 

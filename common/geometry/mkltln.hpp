@@ -38,8 +38,9 @@ struct SubWindow {
 // from the grid's description and returns false to add nothing.
 using ExtraGeometryGrid = std::function<bool(const Kgds& kgds, std::span<float> values)>;
 
-struct GeometryForm {
-  NavForm nav = NavForm::model_run;
+// What a program adds to or changes in its geometry grids.
+struct GeometrySettings {
+  NavSettings nav;
   std::string_view extra_name;       // name of the extra grid ("HGHT"), empty for none
   ExtraGeometryGrid extra;
 };
@@ -52,7 +53,7 @@ struct GeometryForm {
 // Returns the record number of the last ADDGRD (its look-ahead).
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
                     const SubWindow& window, std::int32_t npts, std::span<const std::int32_t> origin,
-                    GeometryTarget target, Io io, const GeometryForm& form = {});
+                    GeometryTarget target, Io io, const GeometrySettings& settings = {});
 
 // EDIR of a point of a polar stereographic or Lambert grid: the bearing of
 // the grid's +y axis in degrees clockwise from north, in (-180, 180], from

@@ -17,7 +17,7 @@ constexpr std::int32_t kTopographyCapacity = 66000;
 }  // namespace
 
 bool interpolate_topography(const Kgds& kgds, std::int32_t npts, std::span<float> height, const Io& io,
-                            NavForm form) {
+                            const NavSettings& behaviour) {
   const std::size_t n = std::min<std::size_t>(height.size(), static_cast<std::size_t>(std::max(npts, 0)));
   std::fill_n(height.begin(), n, 0.0f);
   auto fail = [&](std::string_view why) {
@@ -37,7 +37,7 @@ bool interpolate_topography(const Kgds& kgds, std::int32_t npts, std::span<float
 
   DecodedField topo(kTopographyCapacity);
   NullSink quiet;
-  if (kret_value(w3fi63(record, topo, Io{quiet, quiet})) != 0) return fail("CANNOT BE DECODED");
+  if (kret_value(W3FI63(record, topo, Io{quiet, quiet})) != 0) return fail("CANNOT BE DECODED");
   if (topo.kgds(1) != 0 || static_cast<std::int64_t>(topo.kgds(2)) * topo.kgds(3) != kTopographyPoints ||
       topo.kptr(10) != kTopographyPoints)
     return fail("IS NOT A 360 X 181 GRID");
@@ -46,7 +46,7 @@ bool interpolate_topography(const Kgds& kgds, std::int32_t npts, std::span<float
   std::vector<std::uint8_t> lo(n);
   (void)POLATES0(topo.kgds_array(), kgds, kTopographyPoints, static_cast<std::int32_t>(n), 1,
                  std::span<const std::uint8_t>(topo.kbms().data(), kTopographyPoints),
-                 std::span<const float>(topo.data().data(), kTopographyPoints), no, ibo, lo, height.first(n), io, form);
+                 std::span<const float>(topo.data().data(), kTopographyPoints), no, ibo, lo, height.first(n), io, behaviour);
   return true;
 }
 

@@ -20,6 +20,6 @@ inline constexpr std::int32_t kTopographyPoints = 65160;
 // missing, empty, undecodable or of another size gives one log line and zeros.
 // Returns false when the file could not be used.
 bool interpolate_topography(const Kgds& kgds, std::int32_t npts, std::span<float> height, const Io& io,
-                            NavForm form);
+                            const NavSettings& behaviour);
 
 }  // namespace ingest

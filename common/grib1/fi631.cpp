@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grib1/w3fi63_steps.hpp"
+#include "platform/byte_order.hpp"
 
 namespace ingest {
 
@@ -24,10 +25,10 @@ bool is_7777(std::span<const std::uint8_t> b, std::size_t at) {
 
 }  // namespace
 
-Kret fi631(const BitSpan& msg, DecodedField& f) {
+Kret FI631(const BitSpan& msg, DecodedField& f) {
   const std::span<const std::uint8_t> b = msg.bytes();
 
-  // 1. "GRIB" at one of the byte positions 0 to 104.
+  // "GRIB" at one of the byte positions 0 to 104.
   std::size_t p = 0;
   bool found = false;
   for (std::size_t i = 0; i <= kLastGribPosition && i + 4 <= b.size(); ++i) {
@@ -40,22 +41,22 @@ Kret fi631(const BitSpan& msg, DecodedField& f) {
   if (!found) return Kret::GribNotFound;
   f.kptr(9) = static_cast<std::int32_t>(8 * p);
 
-  // 2, 3. Total length and the closing "7777" where it says.
+  // Total length and the closing "7777" where it says.
   if (p + 8 > b.size()) return Kret::BadStructure;
-  const std::uint32_t total = msg.get_or_zero(8 * (p + 4), 24);
+  const auto total = static_cast<std::uint32_t>(octets(b, p + 5, 3));
   if (total < 8 + kMinPds + kMinBds + 4 || p + total > b.size() || !is_7777(b, p + total - 4))
     return Kret::BadStructure;
 
-  // 4, 5. Indicator section and the PDS.
+  // Indicator section and the PDS.
   f.kptr(1) = static_cast<std::int32_t>(total);
   f.kptr(2) = 8;
-  f.kpds(18) = b[p + 7];
+  f.kpds(18) = static_cast<std::int32_t>(octet(b, p + 8));
   // Sections must end before the closing "7777".
   const std::uint64_t body_end = p + total - 4;
   std::uint64_t at = p + 8;
   auto length_at = [&](std::uint32_t minimum, std::uint32_t& length) {
     if (at + 3 > body_end) return false;
-    length = msg.get_or_zero(8 * at, 24);
+    length = static_cast<std::uint32_t>(octets(b, static_cast<std::size_t>(at) + 1, 3));
     if (length < minimum || at + length > body_end) return false;
     at += length;
     return true;
@@ -64,9 +65,9 @@ Kret fi631(const BitSpan& msg, DecodedField& f) {
   std::uint32_t pds = 0;
   if (!length_at(kMinPds, pds)) return Kret::BadStructure;
   f.kptr(3) = static_cast<std::int32_t>(pds);
-  f.kpds(4) = b[p + 8 + 7];
+  f.kpds(4) = static_cast<std::int32_t>(octet(b, p + 8 + 8));
 
-  // 6. The optional GDS and BMS, then the BDS, each after the one before.
+  // The optional GDS and BMS, then the BDS, each after the one before.
   std::uint32_t gds = 0, bms = 0, bds = 0;
   const bool has_gds = (f.kpds(4) & 128) != 0;
   const bool has_bms = (f.kpds(4) & 64) != 0;
@@ -83,7 +84,7 @@ Kret fi631(const BitSpan& msg, DecodedField& f) {
   if (!length_at(kMinBds, bds)) return Kret::BadStructure;
   f.kptr(6) = static_cast<std::int32_t>(bds);
 
-  // 7. The sections and "7777" make up the whole message.
+  // The sections and "7777" make up the whole message.
   if (8ull + pds + gds + bms + bds + 4 != total || !is_7777(b, static_cast<std::size_t>(at)))
     return Kret::BadStructure;
 

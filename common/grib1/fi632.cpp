@@ -48,12 +48,12 @@ void new_grid_notice(const DecodedField& f, RecordSink& con) {
 
 }  // namespace
 
-void fi632(const BitSpan& msg, DecodedField& f, RecordSink& con) {
+void FI632(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   const Grib1Section pds = sections_from_kptr(msg, f).pds;
   const std::uint32_t length = pds.length;
   auto o = [&](std::uint32_t n) { return static_cast<std::int32_t>(pds.octets(n)); };
 
-  // 1. Fixed octets.
+  // Fixed octets.
   f.kpds(19) = o(4);
   f.kpds(1) = o(5);
   f.kpds(2) = o(6);
@@ -62,17 +62,18 @@ void fi632(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   f.kpds(6) = o(10);
   f.kpds(7) = static_cast<std::int32_t>(pds.octets(11, 2));
   for (int word = 8; word <= 16; ++word) f.kpds(word) = o(static_cast<std::uint32_t>(word + 5));
-  // 2. Time range 10 carries P1 in octets 19 and 20.
+  // Time range 10 carries P1 in octets 19 and 20.
   if (f.kpds(16) == 10) {
     f.kpds(14) = f.kpds(14) * 256 + f.kpds(15);
     f.kpds(15) = 0;
   }
-  // 3.
+  // The counts of values in and missing from an average, and the century
+  // (octets 22 to 25).
   f.kpds(17) = static_cast<std::int32_t>(pds.octets(22, 2));
   f.kpds(20) = o(24);
   f.kpds(21) = o(25);
 
-  // 4. Optional octets. Octets 30 and 31 are taken only when the section
+  // Optional octets. Octets 30 and 31 are taken only when the section
   // holds them.
   if (length > 25) f.kpds(23) = o(26);
   if (length >= 28) {
@@ -88,7 +89,7 @@ void fi632(const BitSpan& msg, DecodedField& f, RecordSink& con) {
       f.kpds(static_cast<int>(36 + w)) = static_cast<std::int32_t>(pds.octets(41 + 4 * w, 4));
   }
 
-  // 5. Ensemble extension of sub-centre 2. Each array is taken only when the
+  // Ensemble extension of sub-centre 2. Each array is taken only when the
   // section holds all its octets; the others stay cleared.
   if (length > 25 && f.kpds(23) == 2) {
     if (pds.has(41, 5))
@@ -104,7 +105,7 @@ void fi632(const BitSpan& msg, DecodedField& f, RecordSink& con) {
         f.kmembr(i) = static_cast<std::int32_t>(msg.get_or_zero(pds.bit(77) + static_cast<std::uint64_t>(i - 1), 1));
   }
 
-  // 6. Notice of a grid number the centre is not known to use.
+  // Notice of a grid number the centre is not known to use.
   new_grid_notice(f, con);
 }
 

@@ -12,17 +12,17 @@ constexpr int kMaxThinnedRows = 79;
 
 }  // namespace
 
-Kret fi633(const BitSpan& msg, DecodedField& f) {
+Kret FI633(const BitSpan& msg, DecodedField& f) {
   const Grib1Section gds = sections_from_kptr(msg, f).gds;
   auto u = [&](std::uint32_t n, unsigned count = 1) { return static_cast<std::int32_t>(gds.octets(n, count)); };
   auto s = [&](std::uint32_t n, unsigned count) { return gds.signed_octets(n, count); };
 
-  // 1.
+  // Vertical coordinate count and place, and the grid type.
   f.kgds(19) = u(4);
   f.kgds(20) = u(5);
   f.kgds(1) = u(6);
 
-  // 2. By type; each layout needs the octets it reads.
+  // By type; each layout needs the octets it reads.
   const int type = f.kgds(1);
   switch (type) {
     case 0: case 4: case 201: case 202:  // latitude/longitude, Gaussian, rotated E grids
@@ -99,7 +99,7 @@ Kret fi633(const BitSpan& msg, DecodedField& f) {
       return Kret::GdsTypeNotSupported;
   }
 
-  // 3. Points per row of a thinned grid, at octet PV/PL, when there are no
+  // Points per row of a thinned grid, at octet PV/PL, when there are no
   // vertical coordinates there.
   const int nv = f.kgds(19);
   const int pvpl = f.kgds(20);

@@ -163,32 +163,32 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
   const int grid = f.kpds(3);
   const bool gds = has_gds(f);
 
-  // 1. A grid given only by its description.
+  // A grid given only by its description.
   if (grid == 255) {
     con.write(FreeLine().text("NON STANDARD GRID, CENTER = ").i32(centre));
     if (!gds) return Kret::GridNotDefined;
     return all_described(f);
   }
 
-  // 2. Pole-row grids.
+  // Pole-row grids.
   if (auto pole = pole_row_grid(grid)) {
-    const SizeCheck check = fi637(pole->points, f);
+    const SizeCheck check = FI637(pole->points, f);
     if (check.result == 0) return pole_map(f, *pole, layout);
     con.write(FreeLine().text("U.K. MET PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE"));
     return use_description(f, check.kret, con);
   }
 
-  // 3. The WAFS octants.
+  // The WAFS octants.
   if (in(grid, 37, 44)) {
-    const SizeCheck check = fi637(*predefined_point_count(centre, grid), f);
+    const SizeCheck check = FI637(*predefined_point_count(centre, grid), f);
     if (check.result == 0) return all_points(f, check.npred);
     con.write(FreeLine().text("ECMWF PREDEFINED MAP SIZE DOES NOT MATCH, I WILL USE"));
     return use_description(f, check.kret, con);
   }
 
-  // 4. Grid 50 of centre 7.
+  // Grid 50 of centre 7.
   if (grid == 50 && centre == 7) {
-    const SizeCheck check = fi637(kGrid50Points, f);
+    const SizeCheck check = FI637(kGrid50Points, f);
     if (check.result == 0) {
       if (static_cast<std::uint64_t>(kGrid50Points) > f.capacity()) return Kret::TooLarge;
       f.hold_points(kGrid50Points);
@@ -200,10 +200,10 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
     return use_description(f, check.kret, con);
   }
 
-  // 5. Centre 7's other predefined grids.
+  // Centre 7's other predefined grids.
   if (centre == 7) {
     if (auto count = predefined_point_count(centre, grid)) {
-      const SizeCheck check = fi637(*count, f);
+      const SizeCheck check = FI637(*count, f);
       if (check.result == 0) {
         const Kret k = all_points(f, check.npred);
         return k == Kret::Ok ? check.kret : k;
@@ -214,7 +214,7 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
     if (in(grid, 100, 199) && gds) return use_description(f, Kret::Ok, con);
   }
 
-  // 6. By centre.
+  // By centre.
   auto described = [&](const char* first_line) {
     con.write(FreeLine().text(first_line));
     con.write(FreeLine().text("BE USED TO UNPACK THE DATA, MAP = ").i32(grid));
@@ -233,7 +233,7 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
   }
   if (centre == 98) {
     if (in(grid, 1, 16)) {
-      const SizeCheck check = fi637(*predefined_point_count(centre, grid), f);
+      const SizeCheck check = FI637(*predefined_point_count(centre, grid), f);
       if (check.result == 0) {
         const Kret k = all_points(f, check.npred);
         return k == Kret::Ok ? check.kret : k;
@@ -262,18 +262,18 @@ std::int64_t gds_point_count(const DecodedField& f) {
   return (ni > 0 && nj > 0) ? ni * nj : 0;
 }
 
-SizeCheck fi637(std::int32_t npred, const DecodedField& f) {
+SizeCheck FI637(std::int32_t npred, const DecodedField& f) {
   SizeCheck c{0, npred, Kret::Ok};
-  // 1. Nothing to check against.
+  // Nothing to check against.
   if (!has_gds(f) || f.kgds(2) == 65535) return c;
   const std::int64_t described = static_cast<std::int64_t>(f.kgds(2)) * f.kgds(3);
   const int grid = f.kpds(3);
-  // 2. Pole-row grids, octants, grid 50.
+  // Pole-row grids, octants, grid 50.
   if (in(grid, 21, 26) || in(grid, 37, 44) || grid == 50 || in(grid, 61, 64)) {
     c.result = described == npred ? 0 : 1;
     return c;
   }
-  // 3. Centre 98.
+  // Centre 98.
   if (f.kpds(1) == 98) {
     if (!in(grid, 1, 16)) return {1, npred, Kret::GridNotDefined};
     if (described == npred) return c;
@@ -281,7 +281,7 @@ SizeCheck fi637(std::int32_t npred, const DecodedField& f) {
     if (described == 10512) return {0, 10512, Kret::Ok};
     return {1, npred, Kret::SizeMismatch};
   }
-  // 4. Centre 7.
+  // Centre 7.
   if (f.kpds(1) == 7) {
     const bool listed = in(grid, 1, 6) || in(grid, 27, 30) || in(grid, 33, 34) || grid == 45 || in(grid, 55, 56) ||
                         in(grid, 67, 77) || in(grid, 85, 87) || in(grid, 90, 98) || in(grid, 100, 101) ||
@@ -292,7 +292,7 @@ SizeCheck fi637(std::int32_t npred, const DecodedField& f) {
   return c;
 }
 
-Kret fi634(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con) {
+Kret FI634(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con) {
   layout = BitMapLayout{};
   if (f.kpds(4) & 64) return map_from_section(msg, f, layout, con);
   return map_without_section(f, layout, con);

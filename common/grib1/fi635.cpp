@@ -205,11 +205,11 @@ void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
   }
 }
 
-Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con) {
+Kret FI635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con) {
   layout.rows_placed = false;
   const Grib1Section bds = sections_from_kptr(msg, f).bds;
 
-  // 1. Flags, scaling and width.
+  // Flags, scaling and width.
   const int flag = static_cast<int>(bds.octets(4) >> 4);
   f.kptr(14) = flag;
   f.kptr(15) = static_cast<std::int32_t>(bds.octets(4) & 15u);
@@ -222,7 +222,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink
   float* data = f.data().data();
   const std::uint8_t* kbms = f.kbms().data();
 
-  // 2. A constant field: simple packing of grid points with no bits a
+  // A constant field: simple packing of grid points with no bits a
   // value. (Second-order packing may have first-order values of no bits.)
   const bool grid_simple = !(flag & kSpherical) && !(flag & kComplex);
   if (bits == 0 && grid_simple) {
@@ -231,7 +231,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink
     return Kret::Ok;
   }
 
-  // 3, 4. The packed values the section holds.
+  // The packed values the section holds.
   const std::int64_t payload = 8 * static_cast<std::int64_t>(bds.length) - f.kptr(15) - 88;
   if (payload < 0) return Kret::BadStructure;
   const std::int64_t nval = bits == 0 ? 0 : payload / bits;
@@ -242,7 +242,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink
     return Kret::PackingNotSupported;
   }
 
-  // 5. Spherical-harmonic coefficients.
+  // Spherical-harmonic coefficients.
   if (flag & kSpherical) {
     con.write(FreeLine().text("PROCESSING SPHERICAL HARMONIC COEFFICIENTS"));
     if (!(flag & kComplex) && !(flag & kAdditionalFlags) && bits != 0) {
@@ -256,7 +256,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink
     return Kret::PackingNotSupported;
   }
 
-  // 6. Grid-point values, simple packing.
+  // Grid-point values, simple packing.
   if (!(flag & kComplex)) {
     if (flag & kAdditionalFlags) {
       con.write(FreeLine().text("        WITH ADDITIONAL FLAGS").i32(ext));
@@ -266,7 +266,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink
     return unpack_simple(msg, f, bds, bits, nval, sc, layout);
   }
 
-  // 7. Grid-point values, second-order packing.
+  // Grid-point values, second-order packing.
   con.write(FreeLine().text("    WITH COMPLEX/SECOND ORDER PACKING"));
   if (!(flag & kAdditionalFlags)) {
     con.write(FreeLine().text("        WITH NO ADDITIONAL FLAGS"));
@@ -281,7 +281,7 @@ Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink
   con.write(FreeLine().text("            SINGLE DATUM AT EACH PT"));
   secondary_map_line(con, ext);
   second_order_line(con, ext);
-  return fi636(msg, f, con);
+  return FI636(msg, f, con);
 }
 
 }  // namespace ingest

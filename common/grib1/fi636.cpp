@@ -78,13 +78,13 @@ bool grid_lines(const DecodedField& f, std::size_t npoints, std::vector<std::siz
 
 }  // namespace
 
-Kret fi636(const BitSpan& msg, DecodedField& f, RecordSink& con) {
+Kret FI636(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   const Grib1Section bds = sections_from_kptr(msg, f).bds;
   const auto npoints = static_cast<std::size_t>(f.kptr(10));
   const std::uint8_t* kbms = f.kbms().data();
   float* data = f.data().data();
 
-  // 1. Descriptors. All reads are bounded by the section itself.
+  // Descriptors. All reads are bounded by the section itself.
   const auto first_byte = static_cast<std::size_t>(bds.start >> 3);
   const BitSpan sec(msg.bytes().subspan(first_byte, bds.length));
   auto at = [](std::uint32_t octet) { return 8u * (static_cast<std::uint64_t>(octet) - 1u); };
@@ -115,7 +115,7 @@ Kret fi636(const BitSpan& msg, DecodedField& f, RecordSink& con) {
   std::vector<std::uint32_t> first_order(p1);
   if (!sec.gbytes(fo_pos, b1, 0, first_order)) return Kret::BadStructure;
 
-  // 2. The group of every point with a value: from the secondary bit map, or
+  // The group of every point with a value: from the secondary bit map, or
   // the grid's rows.
   std::vector<std::uint32_t> group(npoints, 0);
   if (secondary) {
@@ -145,7 +145,7 @@ Kret fi636(const BitSpan& msg, DecodedField& f, RecordSink& con) {
     if (kbms[i]) so_bits += widths[different ? group[i] : 0];
   if (so_bits != 0 && !sec.holds(so_pos, 1, so_bits, 1)) return Kret::BadStructure;
 
-  // 3. The values, one console line a point. A point without a value shows
+  // The values, one console line a point. A point without a value shows
   // the first-order value, second-order value and width last taken. The width
   // pointer shown is the bit position in the buffer just past the group's
   // width octet.

@@ -9,6 +9,7 @@
 #include "grib1/bit_span.hpp"
 #include "grib1/decoded_field.hpp"
 #include "grib1/grib1_numbers.hpp"
+#include "platform/byte_order.hpp"
 
 namespace ingest {
 
@@ -19,9 +20,17 @@ struct Grib1Section {
 
   // Bit position of octet n.
   std::uint64_t bit(std::uint32_t n) const { return start + 8u * (static_cast<std::uint64_t>(n) - 1u); }
-  // Octets n to n+count-1 (count 1 to 4) as one unsigned number, 0 where the
-  // buffer ends.
-  std::uint32_t octets(std::uint32_t n, unsigned count = 1) const { return msg->get_or_zero(bit(n), 8u * count); }
+  // The section's bytes from its octet 1 to the end of the buffer.
+  std::span<const std::uint8_t> bytes() const {
+    const std::span<const std::uint8_t> all = msg->bytes();
+    const std::uint64_t first = start / 8u;
+    return first <= all.size() ? all.subspan(static_cast<std::size_t>(first)) : std::span<const std::uint8_t>{};
+  }
+  // Octets n to n+count-1 (count 1 to 4) as one unsigned number, an octet
+  // beyond the buffer read as 0.
+  std::uint32_t octets(std::uint32_t n, unsigned count = 1) const {
+    return static_cast<std::uint32_t>(ingest::octets(bytes(), n, static_cast<int>(count)));
+  }
   // The same as a sign-and-magnitude number.
   std::int32_t signed_octets(std::uint32_t n, unsigned count) const {
     return sign_magnitude(octets(n, count), 8u * count);

@@ -26,7 +26,7 @@ namespace ingest {
 // the rows make up the field. What a decoder did is in f.rows_reversed.
 bool rows_south_first(const DecodedField& f, std::int64_t npts);
 
-[[nodiscard]] Kret w3fi63(std::span<const std::uint8_t> msgbuf, DecodedField& f, const Io& io,
+[[nodiscard]] Kret W3FI63(std::span<const std::uint8_t> msgbuf, DecodedField& f, const Io& io,
                           bool hdronly = false);
 
 }  // namespace ingest

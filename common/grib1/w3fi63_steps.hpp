@@ -21,16 +21,16 @@ inline constexpr std::size_t kLastGribPosition = 104;
 // FI631: finds "GRIB" and the sections; sets KPTR(1) to (6) and (9), KPDS(4)
 // and KPDS(18). 1: no "GRIB"; 2: the lengths and "7777" do not agree or a
 // section is too short for its fixed octets; 3: a PDS longer than KPDS takes.
-[[nodiscard]] Kret fi631(const BitSpan& msg, DecodedField& f);
+[[nodiscard]] Kret FI631(const BitSpan& msg, DecodedField& f);
 
 // FI632: the product definition (KPDS) and the ensemble extension (KENS,
 // KPROB, KCLUST, KMEMBR); writes the new-grid notice to `con`.
-void fi632(const BitSpan& msg, DecodedField& f, RecordSink& con);
+void FI632(const BitSpan& msg, DecodedField& f, RecordSink& con);
 
 // FI633: the grid description (KGDS). 4: type not decoded; 2: the section
 // is shorter than its type's octets or than its list of row lengths; 3: more
 // row lengths than KGDS takes.
-[[nodiscard]] Kret fi633(const BitSpan& msg, DecodedField& f);
+[[nodiscard]] Kret FI633(const BitSpan& msg, DecodedField& f);
 
 // What FI634 tells FI635 besides KBMS and KPTR(10).
 struct BitMapLayout {
@@ -46,13 +46,13 @@ struct BitMapLayout {
 // FI634: the bit map (KBMS, KPTR(10) to (12)), from the message or from the
 // predefined grid. 5, 9, 10, 12 as their names say; 2: a bit map shorter than
 // the grid; 3: more points than the caller's arrays hold.
-[[nodiscard]] Kret fi634(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con);
+[[nodiscard]] Kret FI634(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con);
 
 // FI635: the data (DATA, KPTR(14), (15)), in the message's order of points.
 // 3: too many packed values or points; 11: packing not handled (the lines
 // say which); 2: fewer packed values than points with a value, or a section
 // too short for its contents. DATA is not written when the result is not 0.
-[[nodiscard]] Kret fi635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con);
+[[nodiscard]] Kret FI635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con);
 
 // Whether all the layout does to the decoded values is to turn the rows
 // south first (a grid of rows described from north, rows along i).
@@ -69,7 +69,7 @@ void fi635_layout(DecodedField& f, const BitMapLayout& layout);
 // FI636: second-order grid-point unpacking, called by FI635 once the flags
 // are known to be handled. 2: the section does not hold what its counts and
 // pointers say; 11: no row structure for an implied secondary bit map.
-[[nodiscard]] Kret fi636(const BitSpan& msg, DecodedField& f, RecordSink& con);
+[[nodiscard]] Kret FI636(const BitSpan& msg, DecodedField& f, RecordSink& con);
 
 // FI637: the size check of a predefined grid of `npred` points against the
 // grid description.
@@ -78,7 +78,7 @@ struct SizeCheck {
   std::int32_t npred = 0;   // possibly changed
   Kret kret = Kret::Ok;     // 0, 5 or 9
 };
-SizeCheck fi637(std::int32_t npred, const DecodedField& f);
+SizeCheck FI637(std::int32_t npred, const DecodedField& f);
 
 // Number of points the grid description describes: the sum of the row
 // lengths for a thinned grid, else KGDS(2) x KGDS(3) (0 when negative).

@@ -5,7 +5,7 @@
 
 namespace ingest {
 
-void w3fi83(std::span<float> data, std::span<const std::uint8_t> present, double first_value,
+void W3FI83(std::span<float> data, std::span<const std::uint8_t> present, double first_value,
             double first_difference, int scale2, int decimal_scale) {
   const std::size_t n = std::min(data.size(), present.size());
   const double to_packed = std::pow(10.0, decimal_scale);

@@ -20,7 +20,7 @@ namespace ingest {
 
 // `data` and `present` describe the same points (present[i] non-zero: point i
 // has a value); points without a value keep 0.0. Sums are kept in double.
-void w3fi83(std::span<float> data, std::span<const std::uint8_t> present, double first_value,
+void W3FI83(std::span<float> data, std::span<const std::uint8_t> present, double first_value,
             double first_difference, int scale2, int decimal_scale);
 
 }  // namespace ingest

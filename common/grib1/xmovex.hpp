@@ -10,6 +10,6 @@ namespace ingest {
 
 // Copies the first `n` bytes of `in` to the start of `out`. False, and
 // nothing copied, when `n` exceeds either buffer.
-[[nodiscard]] bool xmovex(std::span<std::uint8_t> out, std::span<const std::uint8_t> in, std::size_t n);
+[[nodiscard]] bool XMOVEX(std::span<std::uint8_t> out, std::span<const std::uint8_t> in, std::size_t n);
 
 }  // namespace ingest

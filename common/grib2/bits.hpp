@@ -1,6 +1,6 @@
 #pragma once
-// Big-endian reading of GRIB2 octets and bit fields, most significant bit
-// first, always inside the byte range it is given.
+// Big-endian reading of GRIB2 bit fields, most significant bit first, always
+// inside the byte range it is given (octets: platform/byte_order.hpp).
 
 #include <bit>
 #include <cstddef>
@@ -8,26 +8,11 @@
 #include <cstring>
 #include <span>
 
+#include "platform/byte_order.hpp"
+
 namespace ingest {
 
 using Bytes = std::span<const std::uint8_t>;
-
-// Unsigned value of the `count` (0 to 8) octets from offset `at` (0-based).
-// The caller has checked that they lie inside `b`.
-inline std::uint64_t octets(Bytes b, std::size_t at, int count) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < count; ++i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-  return v;
-}
-
-// The same octets read as a sign bit followed by the magnitude.
-inline std::int64_t signed_octets(Bytes b, std::size_t at, int count) {
-  if (count == 0) return 0;
-  const std::uint64_t raw = octets(b, at, count);
-  const std::uint64_t sign = std::uint64_t{1} << (8 * count - 1);
-  const auto magnitude = static_cast<std::int64_t>(raw & (sign - 1));
-  return (raw & sign) != 0 ? -magnitude : magnitude;
-}
 
 // An IEEE 32-bit real held in the low 32 bits of an integer.
 inline float ieee_real(std::uint64_t bits) { return std::bit_cast<float>(static_cast<std::uint32_t>(bits)); }

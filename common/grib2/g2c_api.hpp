@@ -1,12 +1,9 @@
 #pragma once
 // The GRIB2 library (g2c) as C++ sees it. Its header has no C++ guard, and
-// some of what it exports is not declared there: the template tables
-// (getgridtemplate, getpdstemplate, getdrstemplate and their `gtemplate`
-// record) and the section-7 unpackers. They are declared here as the
-// library defines them.
-//
-// Only the template tables are used by the library code of this concern;
-// the unpackers serve the tests as an independent check.
+// the template tables it exports (getgridtemplate, getpdstemplate,
+// getdrstemplate and their `gtemplate` record) are not declared there; they
+// are declared here as the library defines them. Within the library only
+// grib2/ includes this.
 
 extern "C" {
 #include <grib2.h>
@@ -30,8 +27,4 @@ gtemplate* getgridtemplate(g2int number);
 gtemplate* getpdstemplate(g2int number);
 gtemplate* getdrstemplate(g2int number);
 
-g2int simunpack(unsigned char* cpack, g2int* idrstmpl, g2int ndpts, float* fld);
-int comunpack(unsigned char* cpack, g2int lensec, g2int idrsnum, g2int* idrstmpl, g2int ndpts, float* fld);
-g2int specunpack(unsigned char* cpack, g2int* idrstmpl, g2int ndpts, g2int JJ, g2int KK, g2int MM, float* fld);
-void rdieee(g2int* rieee, float* a, g2int num);
 }

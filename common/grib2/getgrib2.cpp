@@ -23,9 +23,9 @@ bool words_match(std::span<const G2Int> request, const std::vector<G2Int>& value
   return true;
 }
 
-// The template number of a section copy, from its octets `at` and `at + 1`.
-G2Int template_number(const std::vector<std::uint8_t>& copy, std::size_t at) {
-  return copy.size() >= at + 2 ? static_cast<G2Int>(octets(copy, at, 2)) : -2;
+// The template number of a section copy, from its octets n and n + 1.
+G2Int template_number(const std::vector<std::uint8_t>& copy, std::size_t n) {
+  return copy.size() >= n + 1 ? static_cast<G2Int>(octets(copy, n, 2)) : -2;
 }
 
 void cannot_unpack(const Io& io, int section, int field) {
@@ -68,7 +68,7 @@ Getgb2sStatus GETGB2S(const G2Index& index, int j, const Grib2Request& request, 
       continue;
     }
     if (request.jgdtn != kAnyNumber) {
-      const bool match = template_number(rec.section3, 12) == request.jgdtn &&
+      const bool match = template_number(rec.section3, 13) == request.jgdtn &&
                          GF_UNPACK3(rec.section3, gfld, io) == SectionStatus::kOk &&
                          words_match(request.jgdt, gfld.igdtmpl);
       if (!match) {
@@ -78,7 +78,7 @@ Getgb2sStatus GETGB2S(const G2Index& index, int j, const Grib2Request& request, 
       }
     }
     if (request.jpdtn != kAnyNumber) {
-      const bool match = template_number(rec.section4, 7) == request.jpdtn &&
+      const bool match = template_number(rec.section4, 8) == request.jpdtn &&
                          GF_UNPACK4(rec.section4, gfld, io) == SectionStatus::kOk &&
                          words_match(request.jpdt, gfld.ipdtmpl);
       if (!match) {
@@ -127,11 +127,11 @@ Getgb2rStatus GETGB2R(Bytes cgrib, const G2IndexRecord& rec, GribField& gfld, co
     return Getgb2rStatus::kCannotUnpack;
   }
   const Bytes msg = cgrib.subspan(rec.message_offset, static_cast<std::size_t>(rec.message_length));
-  if (rec.data_offset + 5 > msg.size() || octets(msg, rec.data_offset, 4) > msg.size() - rec.data_offset) {
+  if (rec.data_offset + 5 > msg.size() || octets(msg, rec.data_offset + 1, 4) > msg.size() - rec.data_offset) {
     cannot_read(io, gfld.ifldnum, "lies outside the message.");
     return Getgb2rStatus::kCannotUnpack;
   }
-  const auto data_length = static_cast<std::size_t>(octets(msg, rec.data_offset, 4));
+  const auto data_length = static_cast<std::size_t>(octets(msg, rec.data_offset + 1, 4));
   const Bytes section7 = msg.subspan(static_cast<std::size_t>(rec.data_offset), data_length);
 
   // The values coded: one per grid point without a bit map, one per point
@@ -146,8 +146,8 @@ Getgb2rStatus GETGB2R(Bytes cgrib, const G2IndexRecord& rec, GribField& gfld, co
   if (bit_map) {
     const std::uint64_t at = rec.bitmap_offset;
     const auto needed = static_cast<std::uint64_t>(points + 7) / 8;
-    if (at == 0 || at + 6 > msg.size() || msg[at + 5] != 0 || octets(msg, at, 4) > msg.size() - at ||
-        octets(msg, at, 4) < 6 + needed) {
+    if (at == 0 || at + 6 > msg.size() || octet(msg, at + 6) != 0 || octets(msg, at + 1, 4) > msg.size() - at ||
+        octets(msg, at + 1, 4) < 6 + needed) {
       cannot_read(io, gfld.ifldnum, "has no bit map to apply.");
       return Getgb2rStatus::kCannotUnpack;
     }

@@ -31,8 +31,8 @@ void SKGB(Bytes buffer, std::size_t iseek, std::size_t mseek, std::size_t& lskip
   for (std::size_t group = iseek; limit >= group + 8; group += kSearchGroup) {
     for (std::size_t p = group; p < group + kSearchGroup; ++p) {
       if (p + kSection0 > buffer.size()) return;  // no room for section 0 from here on
-      if (!is_text(buffer, p, "GRIB") || buffer[p + 7] != 2) continue;
-      const std::uint64_t length = octets(buffer, p + 12, 4);
+      if (!is_text(buffer, p, "GRIB") || octet(buffer, p + 8) != 2) continue;
+      const std::uint64_t length = octets(buffer, p + 13, 4);
       if (length < kSection0 + 4 || length > buffer.size() - p) continue;
       if (is_text(buffer, p + static_cast<std::size_t>(length) - 4, "7777")) {
         lskip = p;
@@ -55,13 +55,13 @@ Ixgb2Status IXGB2(Bytes buffer, std::size_t lskip, std::size_t lgrib, std::vecto
   if (lskip > buffer.size() || lgrib > buffer.size() - lskip) return finish(Ixgb2Status::kBroken);
   const Bytes msg = buffer.subspan(lskip, lgrib);
   if (msg.size() < 8) return finish(Ixgb2Status::kBroken);
-  if (msg[7] != 2) return finish(Ixgb2Status::kNotEdition2);
-  const int discipline = msg[6];
+  if (octet(msg, 8) != 2) return finish(Ixgb2Status::kNotEdition2);
+  const int discipline = static_cast<int>(octet(msg, 7));
   if (msg.size() < kSection0 + kShortestSection1 + 4) return finish(Ixgb2Status::kBroken);
   // The walk never enters the closing "7777".
   const std::size_t end = msg.size() - 4;
-  const std::uint64_t length1 = octets(msg, kSection0, 4);
-  if (msg[kSection0 + 4] != 1 || length1 < kShortestSection1 || length1 > end - kSection0) {
+  const std::uint64_t length1 = octets(msg, kSection0 + 1, 4);
+  if (octet(msg, kSection0 + 5) != 1 || length1 < kShortestSection1 || length1 > end - kSection0) {
     return finish(Ixgb2Status::kBroken);
   }
 
@@ -80,10 +80,10 @@ Ixgb2Status IXGB2(Bytes buffer, std::size_t lskip, std::size_t lgrib, std::vecto
         return finish(state == Walk::kBetweenFields ? Ixgb2Status::kEnd : Ixgb2Status::kBroken);
       }
       if (at + 5 > end) return finish(Ixgb2Status::kBroken);
-      const std::uint64_t length = octets(msg, at, 4);
+      const std::uint64_t length = octets(msg, at + 1, 4);
       if (length < 5 || length > end - at) return finish(Ixgb2Status::kBroken);
       const auto size = static_cast<std::size_t>(length);
-      switch (msg[at + 4]) {
+      switch (octet(msg, at + 5)) {
         case 2:
           if (state != Walk::kBetweenFields) return finish(Ixgb2Status::kBroken);
           local = at;
@@ -118,7 +118,7 @@ Ixgb2Status IXGB2(Bytes buffer, std::size_t lskip, std::size_t lgrib, std::vecto
           break;
         case 6: {
           if (state != Walk::kAfterRepresentation || size < 6) return finish(Ixgb2Status::kBroken);
-          const int indicator = msg[at + 5];
+          const int indicator = static_cast<int>(octet(msg, at + 6));
           if (indicator < 254) {
             bitmap = at;
             record.bitmap_offset = at;

@@ -18,8 +18,8 @@ constexpr std::array<int, 13> kSection1Map = {2, 2, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1
 // section number differs.
 SectionStatus frame(Bytes copy, int number, std::size_t minimum, Bytes& section) {
   if (copy.size() < 5) return SectionStatus::kInconsistent;
-  if (copy[4] != number) return SectionStatus::kWrongSection;
-  const std::uint64_t length = octets(copy, 0, 4);
+  if (octet(copy, 5) != static_cast<std::uint32_t>(number)) return SectionStatus::kWrongSection;
+  const std::uint64_t length = octets(copy, 1, 4);
   if (length < minimum || length > copy.size()) return SectionStatus::kInconsistent;
   section = copy.first(static_cast<std::size_t>(length));
   return SectionStatus::kOk;
@@ -30,8 +30,8 @@ bool read_values(Bytes section, std::size_t& at, std::span<const int> map, std::
   for (int width : map) {
     const auto n = static_cast<std::size_t>(std::abs(width));
     if (n > 8 || n > section.size() - at) return false;
-    out.push_back(width < 0 ? signed_octets(section, at, static_cast<int>(n))
-                            : static_cast<G2Int>(octets(section, at, static_cast<int>(n))));
+    out.push_back(width < 0 ? signed_octets(section, at + 1, static_cast<int>(n))
+                            : static_cast<G2Int>(octets(section, at + 1, static_cast<int>(n))));
     at += n;
   }
   return true;
@@ -74,11 +74,11 @@ SectionStatus GF_UNPACK3(Bytes copy, GribField& gfld, const Io& io) {
   gfld.num_opt = 0;
   Bytes section;
   if (const auto st = frame(copy, 3, 14, section); st != SectionStatus::kOk) return st;
-  gfld.griddef = static_cast<G2Int>(octets(section, 5, 1));
-  gfld.ngrdpts = static_cast<G2Int>(octets(section, 6, 4));
-  gfld.numoct_opt = static_cast<G2Int>(octets(section, 10, 1));
-  gfld.interp_opt = static_cast<G2Int>(octets(section, 11, 1));
-  gfld.igdtnum = static_cast<G2Int>(octets(section, 12, 2));
+  gfld.griddef = static_cast<G2Int>(octet(section, 6));
+  gfld.ngrdpts = static_cast<G2Int>(octets(section, 7, 4));
+  gfld.numoct_opt = static_cast<G2Int>(octet(section, 11));
+  gfld.interp_opt = static_cast<G2Int>(octet(section, 12));
+  gfld.igdtnum = static_cast<G2Int>(octets(section, 13, 2));
 
   std::size_t at = 14;
   if (gfld.igdtnum != 65535) {  // 65535: no template
@@ -99,7 +99,7 @@ SectionStatus GF_UNPACK3(Bytes copy, GribField& gfld, const Io& io) {
     const std::size_t count = (section.size() - at) / width;
     gfld.list_opt.reserve(count);
     for (std::size_t i = 0; i < count; ++i, at += width) {
-      gfld.list_opt.push_back(static_cast<G2Int>(octets(section, at, static_cast<int>(width))));
+      gfld.list_opt.push_back(static_cast<G2Int>(octets(section, at + 1, static_cast<int>(width))));
     }
     gfld.num_opt = static_cast<G2Int>(count);
   }
@@ -111,8 +111,8 @@ SectionStatus GF_UNPACK4(Bytes copy, GribField& gfld, const Io& io) {
   gfld.coord_list.clear();
   Bytes section;
   if (const auto st = frame(copy, 4, 9, section); st != SectionStatus::kOk) return st;
-  const auto ncoord = static_cast<std::size_t>(octets(section, 5, 2));
-  gfld.ipdtnum = static_cast<G2Int>(octets(section, 7, 2));
+  const auto ncoord = static_cast<std::size_t>(octets(section, 6, 2));
+  gfld.ipdtnum = static_cast<G2Int>(octets(section, 8, 2));
   const auto tmpl = library_template(TemplateKind::kProduct, gfld.ipdtnum);
   if (!tmpl) {
     not_defined(io, "getpdstemplate: PDS Template ", gfld.ipdtnum);
@@ -126,7 +126,7 @@ SectionStatus GF_UNPACK4(Bytes copy, GribField& gfld, const Io& io) {
   // Vertical coordinate values, IEEE 32-bit reals.
   if (ncoord > (section.size() - at) / 4) return SectionStatus::kInconsistent;
   gfld.coord_list.reserve(ncoord);
-  for (std::size_t i = 0; i < ncoord; ++i, at += 4) gfld.coord_list.push_back(ieee_real(octets(section, at, 4)));
+  for (std::size_t i = 0; i < ncoord; ++i, at += 4) gfld.coord_list.push_back(ieee_real(octets(section, at + 1, 4)));
   return SectionStatus::kOk;
 }
 
@@ -134,8 +134,8 @@ SectionStatus GF_UNPACK5(Bytes copy, GribField& gfld, const Io& io) {
   gfld.idrtmpl.clear();
   Bytes section;
   if (const auto st = frame(copy, 5, 11, section); st != SectionStatus::kOk) return st;
-  gfld.ndpts = static_cast<G2Int>(octets(section, 5, 4));
-  gfld.idrtnum = static_cast<G2Int>(octets(section, 9, 2));
+  gfld.ndpts = static_cast<G2Int>(octets(section, 6, 4));
+  gfld.idrtnum = static_cast<G2Int>(octets(section, 10, 2));
   const auto tmpl = library_template(TemplateKind::kDataRepresentation, gfld.idrtnum);
   if (!tmpl) {
     not_defined(io, "getdrstemplate: DRS Template ", gfld.idrtnum);

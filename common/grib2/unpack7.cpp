@@ -95,8 +95,8 @@ Unpack7Status GF_UNPACK7(Bytes cgrib, std::int64_t& iofst, G2Int igdsnum, std::s
     return Unpack7Status::kCorrupt;
   }
   const auto start = static_cast<std::size_t>(iofst / 8);
-  const std::uint64_t length = octets(cgrib, start, 4);
-  if (length < 5 || length > cgrib.size() - start || cgrib[start + 4] != 7) return Unpack7Status::kCorrupt;
+  const std::uint64_t length = octets(cgrib, start + 1, 4);
+  if (length < 5 || length > cgrib.size() - start || octet(cgrib, start + 5) != 7) return Unpack7Status::kCorrupt;
   if (ndpts < 0) return Unpack7Status::kCorrupt;
   // No value coded (every point of the field missing): nothing to unpack,
   // whatever the template says of the packed values' widths.

@@ -25,12 +25,12 @@ FexistStatus compare(const GridFileHeader& file, const GridFileHeader& expected,
   if (file.year != expected.year) return FexistStatus::kYear;
   if (file.month != expected.month) return FexistStatus::kMonth;
   if (file.day != expected.day) return FexistStatus::kDay;
-  if (form.variant == StoreVariant::collected)
-    return file.hour != expected.hour ? FexistStatus::kHour : FexistStatus::kMatch;
+  if (form.fexist_tenth_item == FexistTenthItem::hour)
+    return file.hour != expected.hour ? FexistStatus::kDescriptionOrHour : FexistStatus::kMatch;
   // The file holds the description as ADDINV wrote it.
   Kgds stored = expected.kgds;
-  exchange_latitudes(stored);
-  if (file.kgds != stored) return FexistStatus::kGridDescription;
+  if (form.exchange_latitudes) exchange_latitudes(stored);
+  if (file.kgds != stored) return FexistStatus::kDescriptionOrHour;
   return FexistStatus::kMatch;
 }
 
@@ -146,7 +146,7 @@ FexistResult FEXIST(std::string_view fname, const GridFileHeader& expected, std:
   if (h.last_record < 1 || h.last_record > records_in_file) return fail(FexistStatus::kDamaged, unit);
   if (slot_of_record(h.last_record, nperblk, k) > last_slot_allowed) return fail(FexistStatus::kDamaged, unit);
 
-  if (form.variant == StoreVariant::collected) {
+  if (form.reports == StoreReports::adding_grid) {
     io.con.write(header_line_collected(h));
   } else {
     const std::string line = header_line(h);
@@ -186,9 +186,8 @@ FexistResult FEXIST(std::string_view fname, const GridFileHeader& expected, std:
 
   file.unit = std::move(unit);
   file.header = expected;
-  // The collected form does not compare the grid description: the file
-  // keeps its own.
-  if (form.variant == StoreVariant::collected) file.header.kgds = h.kgds;
+  // A file whose grid description is not compared keeps its own.
+  if (form.fexist_tenth_item == FexistTenthItem::hour) file.header.kgds = h.kgds;
   file.header.nperblk = nperblk;
   file.header.last_record = h.last_record;
   file.k = k;

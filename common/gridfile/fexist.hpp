@@ -24,8 +24,8 @@ enum class FexistStatus : int {
   kYear = 7,
   kMonth = 8,
   kDay = 9,
-  kGridDescription = 10,  // one of KGDS(1)..KGDS(100) differs
-  kHour = 10,             // the collected form: the hour differs
+  // One of KGDS(1)..KGDS(100) differs; in the collected layout, the hour.
+  kDescriptionOrHour = 10,
   // The header or index cannot be trusted: too short for its header, a
   // block size that does not fit its record, a last record beyond the end of
   // the file or beyond the inventory's capacity, or an index that does not
@@ -64,13 +64,14 @@ struct FexistResult {
 // values are in result.file_header); mode 0: return after the comparison.
 // Only the older layout writes a line ("FEXIST: FILE IS OLD FORMAT", log).
 //
-// The collected form (`form`) compares the hour as its tenth item (status
-// kHour) and not the grid description, and writes its header line to the
-// console only: "   * TAG", the seven numbers in 6 columns, a blank, the year
-// in 4 columns, a blank, month, day and hour in 3 columns each. The file it
-// re-opens keeps its own grid description in `file.header`.
+// With `form.fexist_tenth_item` hour, the hour is the tenth item compared
+// (status 10) and not the grid description, and the file re-opened keeps its
+// own grid description in `file.header`. With `form.reports` adding_grid the
+// header line goes to the console only: "   * TAG", the seven numbers in 6
+// columns, a blank, the year in 4 columns, a blank, month, day and hour in 3
+// columns each.
 [[nodiscard]] FexistResult FEXIST(std::string_view fname, const GridFileHeader& expected, std::int32_t maxent,
                                   GridInventory& inventory, OpenGridFile& file, Io io, int mode = 1,
-                                  const GridStoreForm& form = kModelRunStore);
+                                  const GridStoreForm& form = kDefaultStore);
 
 }  // namespace ingest

@@ -21,7 +21,7 @@ namespace ingest {
 
 // What differs between the programs that keep GridFiles.
 struct KeeperForm {
-  const GridStoreForm* store = &kModelRunStore;
+  const GridStoreForm* store = &kDefaultStore;
   std::int32_t slot_limit = 0;      // GridInventory slots
   std::size_t log_path_width = 50;  // the path field of " ... TRYING OUTPUT FILE= " lines
   bool cut_log_path = true;         // a longer path is cut to the field (else written whole)

@@ -27,38 +27,56 @@ inline constexpr Name4 kNulName{'\0', '\0', '\0', '\0'};
 inline constexpr int kGdsWords = 100;
 using Kgds = std::array<std::int32_t, kGdsWords>;
 
-// The store routines as each program links them. The collected program's
-// forms (ADDGR3, WRTGR3 and its FEXIST and ADDINV) differ from the shared ones
-// in their report lines, in the packing step and in what FEXIST compares:
-//   ADDGRD   the "     +++ ADDING GRID->" line; the slot-limit line on the
-//            console too;
-//   WRTGRD   no log lines; the step is (GRX - GRN) times the single-precision
-//            value of 1/178, and the packer multiplies by its reciprocal
-//            where the shared form divides by it;
-//   ADDINV   no latitude exchange; a banner of asterisks in the log before
-//            the saving line, which the console alone receives without it;
-//   FEXIST   the hour is compared (status 10) and the grid description is
-//            not; its header line goes to the console only, in its own layout.
-enum class StoreVariant { shared, collected };
+// The report lines of the store routines.
+enum class StoreReports {
+  // ADDGRD: " --- ADDING GRID->" to console and log, the slot-limit line to
+  // the log; ADDINV: the saving line to console and log; FEXIST: the header
+  // line of an existing file to console and log.
+  detailed,
+  // ADDGRD: "     +++ ADDING GRID->", the slot-limit line to the console
+  // too; ADDINV: a banner of asterisks in the log before the saving line
+  // (the console gets the saving line alone); FEXIST: a shorter header line,
+  // on the console only.
+  adding_grid,
+};
 
-// The rules in which the programs' files differ. The model-run and MOS
-// programs share the layout rules and differ only in the word of the line
-// that announces the index; the collected program's files take NPERBLK =
-// RECL / 20 and always store K as the GridRecordsWord. (Its check of an
-// existing file takes NP without the floor of 2000; its composites have at
-// least 73 x 73 points, so the floor never applies to them.)
+// What FEXIST compares as its tenth item (status 10).
+enum class FexistTenthItem {
+  grid_description,  // KGDS(1)..KGDS(100), as ADDINV stored them
+  hour,              // the hour; the file keeps its own grid description
+};
+
+// How the packer takes its step from GRX and GRN: RANGE := (GRX - GRN)/178
+// with divisions by RANGE, or RANGE := (GRX - GRN) * 0.0056179776 (1/178 in
+// single precision) with multiplications by RINV := 1/RANGE in single
+// precision. A difference at a
+// step boundary can get the neighbouring code in the second form; readers
+// decode both alike.
+enum class PackingStep { divide, reciprocal };
+
+// The rules in which the programs' files differ, set by each program's
+// profile. NP, NPERBLK and the GridRecordsWord follow from the layout words;
+// the other settings choose the behaviour of ADDGRD, ADDINV, FEXIST and WRTGRD.
+// (A check of an existing file with NPERBLK = RECL / 20 takes NP without the
+// floor; files of that layout have at least 73 x 73 points, so the floor
+// never applies to them.)
 struct GridStoreForm {
   std::int32_t min_points = 2000;  // NP := max(NX*NY, min_points)
   std::int32_t nperblk_divisor = 10;
   std::int32_t nperblk_offset = 44;  // NPERBLK := RECL / divisor - offset
   bool grw_points_when_one_record = true;  // GridRecordsWord NP when K = 1, else K
   std::string_view inventory_owner = "SKYTHORNE";  // " SAVING <owner> INVENTORY RECORDS"
-  StoreVariant variant = StoreVariant::shared;
+  StoreReports reports = StoreReports::detailed;
+  // ADDINV stores KGDS with its latitude words exchanged (and FEXIST compares
+  // the expected description exchanged alike).
+  bool exchange_latitudes = true;
+  FexistTenthItem fexist_tenth_item = FexistTenthItem::grid_description;
+  PackingStep packing_step = PackingStep::divide;  // how WRTGRD takes its step
+  bool packing_log_lines = true;  // WRTGRD logs "A,NX,NY=" and "GRN,GRX,RANGE="
 };
 
-inline constexpr GridStoreForm kModelRunStore{};
-inline constexpr GridStoreForm kMosStore{2000, 10, 44, true, "NIMBULAR32"};
-inline constexpr GridStoreForm kCollectedStore{2000, 20, 0, false, "SKYHORNE", StoreVariant::collected};
+// The default settings.
+inline constexpr GridStoreForm kDefaultStore{};
 
 // What a file's point count fixes: NP, records per grid, record length,
 // slots per block and the GridRecordsWord of its header.
@@ -78,9 +96,9 @@ std::int32_t records_per_grid(std::int64_t np);
 // integer ceiling by one, and every reader and writer computes it so.
 // 0 when NP or K is below 1 or the length would not fit 32 bits.
 std::int32_t record_length(std::int64_t np, std::int32_t k);
-std::int32_t slots_per_block(std::int32_t recl, const GridStoreForm& form = kModelRunStore);
+std::int32_t slots_per_block(std::int32_t recl, const GridStoreForm& form = kDefaultStore);
 // The whole rule for a window of `points` = NX*NY points.
-GridGeometry grid_geometry(std::int64_t points, const GridStoreForm& form = kModelRunStore);
+GridGeometry grid_geometry(std::int64_t points, const GridStoreForm& form = kDefaultStore);
 // K as a reader takes it from the header: 1 when the GridRecordsWord lies
 // within 0.1 of NP, else the word itself.
 std::int32_t records_from_grw(std::int32_t grw, std::int64_t np);

@@ -48,8 +48,8 @@ std::string adding_line(std::int32_t nrec, const Name4& pname, const Name4& lnam
   return s;
 }
 
-// "     +++ ADDING GRID->", the collected program's report line.
-std::string adding_line_collected(std::int32_t nrec, const Name4& pname, const Name4& lname, const GridDate& date,
+// "     +++ ADDING GRID->", the line of the adding-grid reports.
+std::string adding_grid_line(std::int32_t nrec, const Name4& pname, const Name4& lname, const GridDate& date,
                                   std::int32_t fhour, std::int32_t irec) {
   std::string s = "     +++ ADDING GRID->";
   s += fmt_int(nrec, 4);
@@ -68,12 +68,12 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
                     const GridDate& date, std::int32_t maxrec, Io io) {
   if (file.finished) throw std::logic_error("grid added to a finished grid file");
   if (file.header.nperblk < 2) throw std::logic_error("grid file without a block layout");
-  const bool collected = file.form.variant == StoreVariant::collected;
+  const bool adding_grid_reports = file.form.reports == StoreReports::adding_grid;
   const std::int32_t limit = std::min(maxrec, inventory.capacity());
   if (file.nrec > limit) {
     // Keep what the file holds: its index is written before the run stops.
     ADDINV(file, inventory, io);
-    if (collected) {
+    if (adding_grid_reports) {
       const std::string line = " **** PROGRAM STOPPED - MORE THAN" + fmt_int(limit, 8) + " REQUESTED";
       io.con.write(line);
       io.log.write(line);
@@ -100,8 +100,8 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
     }
   }
   inventory.set(file.nrec, GridIndexEntry{pname, lname, static_cast<std::int16_t>(fhour)});
-  const std::string line = collected ? adding_line_collected(file.nrec, pname, lname, date, fhour, file.irec)
-                                     : adding_line(file.nrec, pname, lname, date, fhour, file.irec);
+  const std::string line = adding_grid_reports ? adding_grid_line(file.nrec, pname, lname, date, fhour, file.irec)
+                                               : adding_line(file.nrec, pname, lname, date, fhour, file.irec);
   io.con.write(line);
   io.log.write(line);
 
@@ -139,8 +139,7 @@ AddgrdResult ADDGR3(OpenGridFile& file, GridInventory& inventory, const GridSegm
 void ADDINV(OpenGridFile& file, const GridInventory& inventory, Io io) {
   if (file.finished) return;
   if (file.header.nperblk < 2) throw std::logic_error("grid file without a block layout");
-  const bool collected = file.form.variant == StoreVariant::collected;
-  if (collected) {
+  if (file.form.reports == StoreReports::adding_grid) {
     const std::string stars = " " + std::string(51, '*');
     for (const std::string& line : {std::string(" "), stars, stars, std::string(" ")}) io.log.write(line);
   }
@@ -149,7 +148,7 @@ void ADDINV(OpenGridFile& file, const GridInventory& inventory, Io io) {
   io.log.write(saving);
 
   GridFileHeader& h = file.header;
-  if (!collected) exchange_latitudes(h.kgds);
+  if (file.form.exchange_latitudes) exchange_latitudes(h.kgds);
 
   const std::int32_t nperblk = h.nperblk;
   file.nrec -= 1;

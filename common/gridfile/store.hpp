@@ -32,13 +32,13 @@ struct OpenGridFile {
   std::int32_t nrec = 2;   // next free slot (after ADDINV: the last used slot)
   std::int32_t irec = 2;   // next free record (after ADDINV: the last record in use)
   bool finished = false;   // ADDINV has run
-  GridStoreForm form = kModelRunStore;
+  GridStoreForm form = kDefaultStore;
   std::vector<std::uint8_t> words;  // the word buffer of the packer, one record
 
   // Prepares a new file: header as given (NPERBLK from the geometry), slot and
   // record counters 2. The file itself is created by create().
   void start_new(const GridFileHeader& file_header, const GridGeometry& geometry,
-                 const GridStoreForm& store_form = kModelRunStore);
+                 const GridStoreForm& store_form = kDefaultStore);
   // Creates the file (it must not exist) with RECL-byte records; returns an io status.
   [[nodiscard]] int create(std::string_view system_name);
   void close() { unit.close(); }
@@ -73,11 +73,11 @@ struct AddgrdResult {
 // A grid that needs more than K records throws std::invalid_argument before
 // anything is written.
 //
-// The collected form (file.form): the report line is "     +++ ADDING
+// With file.form.reports adding_grid, the report line is "     +++ ADDING
 // GRID->" with the slot in 4 columns, the names, year, month, day, hour and
 // forecast hour in 4 columns each and the first record in 6; the slot-limit
 // line " **** PROGRAM STOPPED - MORE THAN" (the limit in 8 columns) goes to the
-// console too; WRTGRD packs in its collected form.
+// console too. WRTGRD packs with file.form's packing step and log lines.
 AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<float> a, std::int32_t nx,
                     std::int32_t ny, float scale, const Name4& pname, const Name4& lname, std::int32_t fhour,
                     const GridDate& date, std::int32_t maxrec, Io io);
@@ -90,13 +90,15 @@ AddgrdResult ADDGR3(OpenGridFile& file, GridInventory& inventory, const GridSegm
                     const GridDate& date, std::int32_t maxrec, Io io);
 
 // ADDINV: writes " SAVING <owner> INVENTORY RECORDS" to the console and the
-// log, applies the latitude exchange to file.header.kgds, turns the counters
+// log, applies the latitude exchange to file.header.kgds (when
+// file.form.exchange_latitudes), turns the counters
 // into the last used slot and record, and writes the index record of every
 // block in use from the inventory. Does not close the file; a second call
 // does nothing. A failed write throws FatalIoError (unit 4).
 //
-// The collected form writes KGDS unchanged and logs a blank line, two lines
-// of 51 asterisks and another blank line before the saving line.
+// With file.form.reports adding_grid, a blank line, two lines of 51
+// asterisks and another blank line go to the log before the saving line (the
+// console gets the saving line alone).
 void ADDINV(OpenGridFile& file, const GridInventory& inventory, Io io);
 
 }  // namespace ingest

@@ -314,11 +314,9 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
                     const GridStoreForm& form) {
   check_grid(a.size(), nx, ny);
-  const bool collected = form.variant == StoreVariant::collected;
-  if (!collected) io.log.write(FreeLine("A,NX,NY=").real(a[0]).i16(nx).i16(ny));
-  const PackingValues pv =
-      choose_packing(a, nx, ny, scale, collected ? PackingStep::reciprocal : PackingStep::divide);
-  if (!collected) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));
+  if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(a[0]).i16(nx).i16(ny));
+  const PackingValues pv = choose_packing(a, nx, ny, scale, form.packing_step);
+  if (form.packing_log_lines) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));
 
   if (words.size() < coding_work_bytes(nx, ny, recl)) words.resize(coding_work_bytes(nx, ny, recl));
   const std::int32_t records = code_grid(a, nx, ny, pv, recl, words, [&](std::span<const std::uint8_t> rec) {
@@ -364,10 +362,11 @@ void scatter_segments(std::span<const float> values, const GridSegments& segment
 }
 
 WrtgrdResult WRTGR3(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
-                    std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io) {
+                    std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
+                    const GridStoreForm& form) {
   if (nx < 1 || ny < 1) check_grid(0, nx, ny);
   std::vector<float> a = gather_segments(segments, static_cast<std::int64_t>(nx) * ny);
-  const WrtgrdResult r = WRTGRD(a, nx, ny, scale, unit, irec, recl, words, io, kCollectedStore);
+  const WrtgrdResult r = WRTGRD(a, nx, ny, scale, unit, irec, recl, words, io, form);
   scatter_segments(a, segments);
   return r;
 }

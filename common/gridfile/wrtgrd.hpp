@@ -33,14 +33,6 @@
 
 namespace ingest {
 
-// How the packer takes its step from GRX and GRN: RANGE := (GRX - GRN)/178
-// with divisions by RANGE, or (the collected program's WRTGR3) RANGE :=
-// (GRX - GRN) * 0.0056179776 (1/178 in single precision) with
-// multiplications by RINV := 1/RANGE in single precision. A difference at a
-// step boundary can get the neighbouring code in the second form; readers
-// decode both alike.
-enum class PackingStep { divide, reciprocal };
-
 // The values that head a grid, and the step a reader derives from them.
 struct PackingValues {
   float afirst = 0.0f;
@@ -78,24 +70,25 @@ struct WrtgrdResult {
 // writes them as records irec, irec+1, ... of `unit` (open with RECL-byte
 // records); `irec` is advanced past the grid. `words` is the caller's word
 // buffer, kept from grid to grid and grown to coding_work_bytes() when
-// smaller. The shared form writes the lines "A,NX,NY=" and "GRN,GRX,RANGE="
-// to the log; the collected form writes none and takes the reciprocal step.
+// smaller. The lines "A,NX,NY=" and "GRN,GRX,RANGE=" go to the log when
+// form.packing_log_lines is set; form.packing_step chooses the step.
 // A failed write throws FatalIoError (unit 4). NX or NY below 1, or fewer
 // than NX*NY values, throw std::invalid_argument.
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form = kModelRunStore);
+                    const GridStoreForm& form = kDefaultStore);
 
 // The collected program's composite, held as three segments of 16000 points:
 // point p (1-based) is element p - 16000*(s-1) of segment s = (p-1)/16000 + 1.
 inline constexpr std::int32_t kSegmentPoints = 16'000;
 using GridSegments = std::array<std::span<float>, 3>;
 
-// WRTGR3: WRTGRD's collected form on a grid of NX*NY points held in
+// WRTGR3: WRTGRD with `form`'s packing on a grid of NX*NY points held in
 // segments (scaled in place there). Segments shorter than their share of the
 // points throw std::invalid_argument.
 WrtgrdResult WRTGR3(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
-                    std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io);
+                    std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
+                    const GridStoreForm& form);
 
 // The points 1..n of segmented storage as one array, and back.
 std::vector<float> gather_segments(const GridSegments& segments, std::int64_t n);

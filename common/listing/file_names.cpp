@@ -19,7 +19,7 @@ ListedEntry list_entry(const std::string& name) {
   return {true, std::nullopt};
 }
 
-ListingStatus getfilenames(std::string_view pattern, Io io) {
+ListingStatus GETFILENAMES(std::string_view pattern, Io io) {
   TextWriter list;
   if (list.open(kInputFileList, OpenMode::OpenOrCreate) != ios::kOk) {
     FreeLine line("UNABLE TO OPEN FILE GRIBNAMES.DAT");

@@ -28,6 +28,6 @@ ListedEntry list_entry(const std::string& name);
 
 // GETFILENAMES: lists the entries matching `pattern` (e.g.
 // "\NIMBULAR32\GRIB\QEN\*.*") into GRIBNAMES.DAT in the working folder.
-[[nodiscard]] ListingStatus getfilenames(std::string_view pattern, Io io);
+[[nodiscard]] ListingStatus GETFILENAMES(std::string_view pattern, Io io);
 
 }  // namespace ingest

@@ -73,9 +73,9 @@ bool GaussianGrid::to_grid(double lat, double lon, double& x, double& y) const {
 namespace ingest {
 
 void GDSWIZ04(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form) {
+              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
   nav::FrameSettings settings;
-  settings.sense = lon_sense(form, 4);
+  settings.sense = lon_sense(behaviour, 4);
   // More Gaussian latitudes than the routine holds: treated as a grid of
   // another type.
   const bool own_type = nav::word(kgds, 1) == 4 && nav::word(kgds, 10) <= nav::kMaxGaussianLatitudes / 2;

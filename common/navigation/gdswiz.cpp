@@ -7,11 +7,10 @@
 
 namespace ingest {
 
-LonSense lon_sense(NavForm form, std::int32_t grid_type) {
-  if (form == NavForm::collected) return LonSense::east_positive;
-  if (grid_type == 201 || grid_type == 202) return LonSense::east_0_to_360;
-  if (grid_type == 3 && form == NavForm::model_run) return LonSense::west_360_minus_east;
-  return LonSense::west_positive;
+LonSense lon_sense(const NavSettings& behaviour, std::int32_t grid_type) {
+  if (grid_type == 201 || grid_type == 202) return behaviour.rotated_lon_sense;
+  if (grid_type == 3) return behaviour.lambert_lon_sense;
+  return behaviour.lon_sense;
 }
 
 double east_longitude(double lon, LonSense sense) {
@@ -101,35 +100,35 @@ void lay_out_grid_points(const Kgds& kgds, std::size_t npts, float fill, std::sp
 }  // namespace
 
 void GDSWIZ(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-            std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form) {
+            std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
   const std::size_t n = nav::checked_count(npts, xpts, ypts, rlat, rlon);
   if (iopt == kGridPointsToEarth) lay_out_grid_points(kgds, n, fill, xpts, ypts);
   const std::int32_t type = nav::word(kgds, 1);
-  if (form == NavForm::collected && type != 0) {
+  if (behaviour.lat_lon_grids_only && type != 0) {
     nav::refuse(iopt, npts, fill, xpts, ypts, nret, rlat, rlon);
     return;
   }
   switch (type) {
     case 0:
-      GDSWIZ00(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+      GDSWIZ00(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
       return;
     case 1:
-      GDSWIZ01(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+      GDSWIZ01(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
       return;
     case 3:
-      GDSWIZ03(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+      GDSWIZ03(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
       return;
     case 4:
-      GDSWIZ04(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+      GDSWIZ04(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
       return;
     case 5:
-      GDSWIZ05(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+      GDSWIZ05(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
       return;
     case 201:
-      GDSWIZC9(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+      GDSWIZC9(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
       return;
     case 202:
-      GDSWIZCA(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+      GDSWIZCA(kgds, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
       return;
     default:
       // A type without navigation: nothing can be placed.

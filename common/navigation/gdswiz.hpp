@@ -7,7 +7,7 @@
 // points. An earth coordinate is a latitude and a longitude in degrees.
 // Longitudes given for the earth-to-grid direction are east-positive degrees;
 // longitudes returned by the grid-to-earth direction follow the longitude
-// sense of the program form and projection (see LonSense).
+// sense the navigation settings give the projection (see NavSettings).
 //
 // Rows of a latitude/longitude grid (type 0) are numbered in the order in
 // which the GRIB1 decoder delivers the field: a grid described from north to
@@ -18,7 +18,8 @@
 //
 // Every routine takes the KGDS array, the option, the point count, the fill
 // value, the four coordinate arrays and the count of converted points in the
-// system's order, then the sinks for the progress lines and the program form.
+// system's order, then the sinks for the progress lines and the navigation
+// settings.
 
 #include <array>
 #include <cstdint>
@@ -40,15 +41,6 @@ inline constexpr int kGridPointsToEarth = 0;  // lay out every grid point, then 
 inline constexpr int kGridToEarth = 1;        // XPTS, YPTS given: grid to earth
 inline constexpr int kEarthToGrid = -1;       // RLAT, RLON given (east-positive): earth to grid
 
-// The navigation as each program links it. The forms differ only in the
-// longitude sense of their results, the grid types they know and the
-// arithmetic of their progress percentage.
-enum class NavForm {
-  model_run,  // TEMBRIAL32: every type; Lambert longitudes as 360 minus the east longitude
-  mos,        // VESKORALINE32: as model_run, but Lambert longitudes west-positive
-  collected,  // CORMADEL32: latitude/longitude grids only, longitudes east-positive
-};
-
 // Sense and range of the longitudes a grid-to-earth conversion returns.
 enum class LonSense {
   west_positive,        // west-positive in [-180, 180): 10 E is -10, 180 E is -180
@@ -57,8 +49,24 @@ enum class LonSense {
   east_positive,        // east-positive in (-180, 180]
 };
 
-// The longitude sense of `form` for grids of type `grid_type` (KGDS(1)).
-LonSense lon_sense(NavForm form, std::int32_t grid_type);
+// How a percentage of progress is worked out from the point number n and the
+// total: trunc(100 n / total + 0.1) in single precision, or trunc(n (1/total)
+// 100 + 0.1) with the reciprocal taken once.
+enum class ProgressArithmetic { hundred_n_over_total, n_times_reciprocal };
+
+// The navigation's behaviour, set by each program's profile: the sense of the
+// longitudes it returns for each kind of grid, the grid types it navigates and
+// the arithmetic of its progress percentage.
+struct NavSettings {
+  LonSense lon_sense = LonSense::west_positive;                // types 0, 1, 4 and 5
+  LonSense lambert_lon_sense = LonSense::west_360_minus_east;  // type 3
+  LonSense rotated_lon_sense = LonSense::east_0_to_360;        // types 201 and 202
+  bool lat_lon_grids_only = false;  // any other type gives FILL and NRET 0
+  ProgressArithmetic progress = ProgressArithmetic::hundred_n_over_total;  // latitude/longitude grids
+};
+
+// The longitude sense `behaviour` gives grids of type `grid_type` (KGDS(1)).
+LonSense lon_sense(const NavSettings& behaviour, std::int32_t grid_type);
 
 // Turns a longitude returned in `sense` back into east-positive degrees (the
 // sense the earth-to-grid direction reads). The result lies in (-360, 360].
@@ -69,41 +77,36 @@ double east_longitude(double lon, LonSense sense);
 // than the grid) and converts them to earth coordinates; IOPT 1 converts the
 // given grid coordinates; IOPT -1 converts the given earth coordinates to grid
 // coordinates. NRET is the number of points converted; a point that cannot be
-// converted gets FILL. A grid type the form does not know, or a degenerate
+// converted gets FILL. A grid type the settings leave out, or a degenerate
 // description, gives FILL and NRET 0. Grid-to-earth conversions write their
 // progress lines to io.con. The arrays must hold at least NPTS values each.
 void GDSWIZ(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-            std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form);
+            std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour);
 
 // The projection routines behind the dispatcher, with its arguments. Each
 // converts only grids of its own type (KGDS(1)); any other description gives
 // FILL and NRET 0.
 void GDSWIZ00(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
               std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io,
-              NavForm form);  // type 0, latitude/longitude
+              const NavSettings& behaviour);  // type 0, latitude/longitude
 void GDSWIZ01(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
               std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io,
-              NavForm form);  // type 1, Mercator
+              const NavSettings& behaviour);  // type 1, Mercator
 void GDSWIZ03(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
               std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io,
-              NavForm form);  // type 3, Lambert conformal
+              const NavSettings& behaviour);  // type 3, Lambert conformal
 void GDSWIZ04(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
               std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io,
-              NavForm form);  // type 4, Gaussian latitude/longitude
+              const NavSettings& behaviour);  // type 4, Gaussian latitude/longitude
 void GDSWIZ05(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
               std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io,
-              NavForm form);  // type 5, polar stereographic
+              const NavSettings& behaviour);  // type 5, polar stereographic
 void GDSWIZC9(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
               std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io,
-              NavForm form);  // type 201, staggered rotated latitude/longitude
+              const NavSettings& behaviour);  // type 201, staggered rotated latitude/longitude
 void GDSWIZCA(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
               std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io,
-              NavForm form);  // type 202, rotated latitude/longitude
-
-// How a progress percentage is worked out from the point number n and the
-// total: trunc(100 n / total + 0.1) in single precision, or, in the collected
-// program, trunc(n (1/total) 100 + 0.1) with the reciprocal taken once.
-enum class ProgressArithmetic { hundred_n_over_total, n_times_reciprocal };
+              const NavSettings& behaviour);  // type 202, rotated latitude/longitude
 
 // The percentage of point n (from 1) of `total` points.
 std::int64_t progress_percent(std::int64_t n, std::int64_t total, ProgressArithmetic arithmetic);

@@ -89,9 +89,9 @@ bool LambertGrid::to_grid(double lat, double lon, double& x, double& y) const {
 namespace ingest {
 
 void GDSWIZ03(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form) {
+              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
   nav::FrameSettings settings;
-  settings.sense = lon_sense(form, 3);
+  settings.sense = lon_sense(behaviour, 3);
   nav::navigate(nav::LambertGrid::from_kgds(kgds), nav::word(kgds, 1) == 3, iopt, npts, fill, xpts, ypts, nret, rlat,
                 rlon, io, settings);
 }

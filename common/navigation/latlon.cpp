@@ -49,12 +49,11 @@ bool LatLonGrid::to_grid(double lat, double lon, double& x, double& y) const {
 namespace ingest {
 
 void GDSWIZ00(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form) {
+              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
   nav::FrameSettings settings;
-  settings.sense = lon_sense(form, 0);
+  settings.sense = lon_sense(behaviour, 0);
   settings.progress_flag = true;
-  settings.arithmetic =
-      form == NavForm::collected ? ProgressArithmetic::n_times_reciprocal : ProgressArithmetic::hundred_n_over_total;
+  settings.arithmetic = behaviour.progress;
   nav::navigate(nav::LatLonGrid::from_kgds(kgds), nav::word(kgds, 1) == 0, iopt, npts, fill, xpts, ypts, nret, rlat,
                 rlon, io, settings);
 }

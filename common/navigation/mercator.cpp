@@ -44,9 +44,9 @@ bool MercatorGrid::to_grid(double lat, double lon, double& x, double& y) const {
 namespace ingest {
 
 void GDSWIZ01(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form) {
+              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
   nav::FrameSettings settings;
-  settings.sense = lon_sense(form, 1);
+  settings.sense = lon_sense(behaviour, 1);
   nav::navigate(nav::MercatorGrid::from_kgds(kgds), nav::word(kgds, 1) == 1, iopt, npts, fill, xpts, ypts, nret, rlat,
                 rlon, io, settings);
 }

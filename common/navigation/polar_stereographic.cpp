@@ -61,9 +61,9 @@ bool PolarStereographicGrid::to_grid(double lat, double lon, double& x, double& 
 namespace ingest {
 
 void GDSWIZ05(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form) {
+              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
   nav::FrameSettings settings;
-  settings.sense = lon_sense(form, 5);
+  settings.sense = lon_sense(behaviour, 5);
   nav::navigate(nav::PolarStereographicGrid::from_kgds(kgds), nav::word(kgds, 1) == 5, iopt, npts, fill, xpts, ypts,
                 nret, rlat, rlon, io, settings);
 }

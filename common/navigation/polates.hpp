@@ -17,7 +17,7 @@ enum class PolatesStatus : std::int32_t {
 
 // Interpolates KM fields of MI points each (GI, field k at gi[k*MI..]) from
 // the grid KGDSI onto the MO points of the grid KGDSO (GO and LO, field k at
-// [k*MO..]). The output grid is navigated with `form` (its progress lines go
+// [k*MO..]). The output grid is navigated with `behaviour` (its progress lines go
 // to io.con); its longitudes are turned east-positive before the input grid
 // reads them. Each output point takes the bilinear weighting of the four
 // input points around it (wrapped round and reflected over the poles for
@@ -30,7 +30,7 @@ enum class PolatesStatus : std::int32_t {
 [[nodiscard]] PolatesStatus POLATES0(const Kgds& kgdsi, const Kgds& kgdso, std::int32_t mi, std::int32_t mo,
                                      std::int32_t km, std::span<const std::uint8_t> ibi, std::span<const float> gi,
                                      std::int32_t& no, std::int32_t& ibo, std::span<std::uint8_t> lo,
-                                     std::span<float> go, const Io& io, NavForm form);
+                                     std::span<float> go, const Io& io, const NavSettings& behaviour);
 
 // The 1-based field position of grid point (I, J) of KGDS, in the order of its
 // scanning mode, with columns wrapped round and rows reflected over the poles

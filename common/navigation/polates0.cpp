@@ -134,7 +134,7 @@ void POLFIXS(std::int32_t nm, std::int32_t nx, std::int32_t km, std::span<const 
 
 PolatesStatus POLATES0(const Kgds& kgdsi, const Kgds& kgdso, std::int32_t mi, std::int32_t mo, std::int32_t km,
                        std::span<const std::uint8_t> /*ibi*/, std::span<const float> gi, std::int32_t& no,
-                       std::int32_t& ibo, std::span<std::uint8_t> lo, std::span<float> go, const Io& io, NavForm form) {
+                       std::int32_t& ibo, std::span<std::uint8_t> lo, std::span<float> go, const Io& io, const NavSettings& behaviour) {
   no = 0;
   ibo = 0;
   const std::size_t m_out = mo > 0 ? static_cast<std::size_t>(mo) : 0;
@@ -149,7 +149,7 @@ PolatesStatus POLATES0(const Kgds& kgdsi, const Kgds& kgdso, std::int32_t mi, st
   std::vector<float> rlat(m_out);
   std::vector<float> rlon(m_out);
   if (nav::word(kgdso, 1) >= 0) {
-    GDSWIZ(kgdso, kGridPointsToEarth, static_cast<std::int32_t>(m_out), kNavFill, xpts, ypts, no, rlat, rlon, io, form);
+    GDSWIZ(kgdso, kGridPointsToEarth, static_cast<std::int32_t>(m_out), kNavFill, xpts, ypts, no, rlat, rlon, io, behaviour);
   }
   if (no <= 0) {
     no = 0;
@@ -159,14 +159,14 @@ PolatesStatus POLATES0(const Kgds& kgdsi, const Kgds& kgdso, std::int32_t mi, st
   PolatesStatus status = PolatesStatus::ok;
 
   // The input grid reads east-positive longitudes.
-  const LonSense sense = lon_sense(form, nav::word(kgdso, 1));
+  const LonSense sense = lon_sense(behaviour, nav::word(kgdso, 1));
   std::vector<float> rlon_east(n_out);
   for (std::size_t n = 0; n < n_out; ++n) {
     rlon_east[n] = rlat[n] == kNavFill ? kNavFill : static_cast<float>(east_longitude(rlon[n], sense));
   }
   std::int32_t nv = 0;
   GDSWIZ(kgdsi, kEarthToGrid, no, kNavFill, std::span<float>(xpts).first(n_out), std::span<float>(ypts).first(n_out),
-         nv, std::span<float>(rlat).first(n_out), rlon_east, io, form);
+         nv, std::span<float>(rlat).first(n_out), rlon_east, io, behaviour);
   if (nv == 0) status = PolatesStatus::no_point_on_input;
 
   // Four neighbours and their weights, once for all fields.

@@ -24,7 +24,7 @@ void GDSWIZ5(const Kgds& kgds, float& xpole, float& ypole) {
 
 void CNRPTS(std::string_view /*tag*/, const Kgds& kgds, float /*v1*/, float& xoff, float& yoff, float& spacing,
             float /*v5*/, std::int16_t /*nx*/, std::int16_t /*ny*/, std::string& code, float lat1, float lon1,
-            float lat2, float lon2, float& x1, float& y1, float& x2, float& y2, NavForm form) {
+            float lat2, float lon2, float& x1, float& y1, float& x2, float& y2, const NavSettings& behaviour) {
   if (code == "    ") code = "NPST";
   if (code == "LTLN" || code == "MERC") spacing = spacing * 111.11111f;
   if (code == "NLCC") {
@@ -40,7 +40,7 @@ void CNRPTS(std::string_view /*tag*/, const Kgds& kgds, float /*v1*/, float& xof
     std::array<float, 1> lats{lat};
     std::array<float, 1> lons{lon};
     std::int32_t nret = 0;
-    GDSWIZ(kgds, kEarthToGrid, 1, kNavFill, xs, ys, nret, lats, lons, io, form);
+    GDSWIZ(kgds, kEarthToGrid, 1, kNavFill, xs, ys, nret, lats, lons, io, behaviour);
     x = xs[0] + xoff;
     y = ys[0] + yoff;
   };

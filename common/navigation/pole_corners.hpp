@@ -24,6 +24,6 @@ void GDSWIZ5(const Kgds& kgds, float& xpole, float& ypole);
 // are not used; the projection code and values stand where MKLTLN takes them.
 void CNRPTS(std::string_view tag, const Kgds& kgds, float v1, float& xoff, float& yoff, float& spacing, float v5,
             std::int16_t nx, std::int16_t ny, std::string& code, float lat1, float lon1, float lat2, float lon2,
-            float& x1, float& y1, float& x2, float& y2, NavForm form);
+            float& x1, float& y1, float& x2, float& y2, const NavSettings& behaviour);
 
 }  // namespace ingest

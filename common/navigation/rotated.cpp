@@ -159,10 +159,10 @@ namespace {
 
 void navigate_rotated(const Kgds& kgds, std::int32_t type, int iopt, std::int32_t npts, float fill,
                       std::span<float> xpts, std::span<float> ypts, std::int32_t& nret, std::span<float> rlat,
-                      std::span<float> rlon, const Io& io, NavForm form) {
+                      std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
   const bool own_type = nav::word(kgds, 1) == type;
   nav::FrameSettings settings;
-  settings.sense = lon_sense(form, type);
+  settings.sense = lon_sense(behaviour, type);
   nav::navigate(own_type ? nav::RotatedGrid::from_kgds(kgds) : std::nullopt, own_type, iopt, npts, fill, xpts, ypts,
                 nret, rlat, rlon, io, settings);
 }
@@ -170,13 +170,13 @@ void navigate_rotated(const Kgds& kgds, std::int32_t type, int iopt, std::int32_
 }  // namespace
 
 void GDSWIZC9(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form) {
-  navigate_rotated(kgds, 201, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
+  navigate_rotated(kgds, 201, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
 }
 
 void GDSWIZCA(const Kgds& kgds, int iopt, std::int32_t npts, float fill, std::span<float> xpts, std::span<float> ypts,
-              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, NavForm form) {
-  navigate_rotated(kgds, 202, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, form);
+              std::int32_t& nret, std::span<float> rlat, std::span<float> rlon, const Io& io, const NavSettings& behaviour) {
+  navigate_rotated(kgds, 202, iopt, npts, fill, xpts, ypts, nret, rlat, rlon, io, behaviour);
 }
 
 }  // namespace ingest

@@ -1,13 +1,53 @@
 #pragma once
-// Field-by-field little-endian encoding of file records (never raw structs).
+// Big-endian reading of GRIB octets by their 1-based octet numbers, and
+// field-by-field little-endian encoding of file records (never raw structs).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace ingest {
+
+// Octet n of `msg` (a message or one of its sections), numbered from 1 as the
+// WMO tables count; 0 for an octet outside `msg`.
+inline std::uint32_t octet(std::span<const std::uint8_t> msg, std::size_t n) {
+  return n >= 1 && n <= msg.size() ? msg[n - 1] : 0u;
+}
+
+// Octets n to n+count-1 (count 0 to 8) as one unsigned big-endian number; an
+// octet outside `msg` counts as 0.
+inline std::uint64_t octets(std::span<const std::uint8_t> msg, std::size_t n, int count) {
+  std::uint64_t v = 0;
+  if (count <= 0) return v;
+  const auto width = static_cast<std::size_t>(count);
+  if (n >= 1 && n - 1 <= msg.size() && width <= msg.size() - (n - 1)) {
+    const std::uint8_t* p = msg.data() + (n - 1);
+    for (std::size_t i = 0; i < width; ++i) v = (v << 8) | p[i];
+    return v;
+  }
+  for (std::size_t i = 0; i < width; ++i) v = (v << 8) | octet(msg, n + i);
+  return v;
+}
+
+// The same octets read as a sign bit followed by the magnitude.
+inline std::int64_t signed_octets(std::span<const std::uint8_t> msg, std::size_t n, int count) {
+  if (count <= 0) return 0;
+  const std::uint64_t raw = octets(msg, n, count);
+  const std::uint64_t sign = std::uint64_t{1} << (8 * count - 1);
+  const auto magnitude = static_cast<std::int64_t>(raw & (sign - 1));
+  return (raw & sign) != 0 ? -magnitude : magnitude;
+}
+
+// The bytes of `file` from byte p (1-based) on, where a message starts;
+// empty for p outside the file.
+inline std::span<const std::uint8_t> from_byte(std::span<const std::uint8_t> file, std::int64_t p) {
+  const auto at = static_cast<std::size_t>(p - 1);
+  return at <= file.size() ? file.subspan(at) : std::span<const std::uint8_t>{};
+}
 
 class LeWriter {
  public:

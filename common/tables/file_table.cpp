@@ -29,7 +29,7 @@ int read_integer(TextReader& in, long long& value) {
 
 }  // namespace
 
-PosfilStatus posfil(std::string_view fname, TextReader& data_file, int index, MessageServices& msgs) {
+PosfilStatus POSFIL(std::string_view fname, TextReader& data_file, int index, MessageServices& msgs) {
   const std::string wanted = key_of(fname);
   TextReader table;
   int st = table.open(kFileTable);

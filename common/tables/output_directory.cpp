@@ -19,7 +19,7 @@ constexpr std::string_view kFormatError = " ERROR:  INCORRECT FORMAT - ENTRY 2 O
 bool read_entry2(std::size_t chars, MessageServices& msgs, std::string& line) {
   TextReader mode;
   if (mode.open(std::string("USER\\") + std::string(kModeFile)) != ios::kOk) return false;
-  if (posfil(pad_right(kModeFile, 80), mode, 2, msgs) != PosfilStatus::Positioned) return false;
+  if (POSFIL(pad_right(kModeFile, 80), mode, 2, msgs) != PosfilStatus::Positioned) return false;
   std::string record;
   if (mode.read(record) != ios::kOk) return false;
   line = pad_right(record, chars);

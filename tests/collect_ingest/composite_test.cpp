@@ -48,7 +48,7 @@ TEST(ThicknTest, LinearRowsExpandToTheirLine) {
     SCOPED_TRACE(iflag);
     const std::vector<float> a = linear_rows(iflag);
     std::vector<float> b(kSide * kSide, -1.0f);
-    ASSERT_EQ(thickn(a, b, kSide, kSide, iflag), ThicknStatus::Expanded);
+    ASSERT_EQ(THICKN(a, b, kSide, kSide, iflag), ThicknStatus::Expanded);
     for (int j = 0; j < kSide; ++j)
       for (int i = 0; i < kSide; ++i)
         EXPECT_NEAR(b[static_cast<size_t>(j * kSide + i)], 100.0 * j + i, 2e-3) << j << "," << i;
@@ -62,7 +62,7 @@ TEST(ThicknTest, RowsMatchPiecewiseLinearInterpolation) {
   std::vector<float> a;
   for (int k = 0; k < kThinnedPoints; ++k) a.push_back(static_cast<float>(std::sin(k * 0.37) * 50.0 + k % 7));
   std::vector<float> b(kSide * kSide);
-  ASSERT_EQ(thickn(a, b, kSide, kSide, +1), ThicknStatus::Expanded);
+  ASSERT_EQ(THICKN(a, b, kSide, kSide, +1), ThicknStatus::Expanded);
   size_t s = 0;
   for (int j = 0; j < kSide; ++j) {
     const int nj = n[static_cast<size_t>(j)];
@@ -82,13 +82,13 @@ TEST(ThicknTest, PoleRowRunsFromItsFirstToItsSecondValue) {
   a[kThinnedPoints - 2] = 10.0f;
   a[kThinnedPoints - 1] = 82.0f;
   std::vector<float> b(kSide * kSide);
-  ASSERT_EQ(thickn(a, b, kSide, kSide, +1), ThicknStatus::Expanded);
+  ASSERT_EQ(THICKN(a, b, kSide, kSide, +1), ThicknStatus::Expanded);
   for (int i = 0; i < kSide; ++i) EXPECT_NEAR(b[static_cast<size_t>(72 * kSide + i)], 10.0 + i, 1e-3) << i;
   // Grid 41: the pole is row 0, its two values come first.
   std::vector<float> s(kThinnedPoints, 0.0f);
   s[0] = 5.0f;
   s[1] = -67.0f;
-  ASSERT_EQ(thickn(s, b, kSide, kSide, -1), ThicknStatus::Expanded);
+  ASSERT_EQ(THICKN(s, b, kSide, kSide, -1), ThicknStatus::Expanded);
   for (int i = 0; i < kSide; ++i) EXPECT_NEAR(b[static_cast<size_t>(i)], 5.0 - i, 1e-3) << i;
   EXPECT_FLOAT_EQ(b[static_cast<size_t>(kSide)], s[2]);  // row 1 starts with the third value
 }
@@ -96,14 +96,14 @@ TEST(ThicknTest, PoleRowRunsFromItsFirstToItsSecondValue) {
 TEST(ThicknTest, RunningOutOfValuesStopsBeforeTheLastRow) {
   const std::vector<float> a = linear_rows(+1);
   std::vector<float> b(kSide * kSide, -1.0f);
-  EXPECT_EQ(thickn(std::span<const float>(a).first(kThinnedPoints - 1), b, kSide, kSide, +1),
+  EXPECT_EQ(THICKN(std::span<const float>(a).first(kThinnedPoints - 1), b, kSide, kSide, +1),
             ThicknStatus::OutOfValues);
   EXPECT_NEAR(b[71 * kSide + 40], 7140.0, 2e-3);  // row 71 was filled
   for (int i = 0; i < kSide; ++i) EXPECT_EQ(b[static_cast<size_t>(72 * kSide + i)], -1.0f);
 
   CaptureSink con, log;
   try {
-    thickn(std::span<const float>(a).first(100), b, kSide, kSide, +1, Io{con, log});
+    THICKN(std::span<const float>(a).first(100), b, kSide, kSide, +1, Io{con, log});
     ADD_FAILURE() << "no stop";
   } catch (const ProgramStop& stop) {
     EXPECT_FALSE(stop.text.has_value());
@@ -146,7 +146,7 @@ TEST(G2pStufTest, EightOctantsInTwoBands) {
   for (int k = 0; k < 8; ++k) {
     const int xoff = (k % 4) * 72, yoff = (k / 4) * 72;
     const int li = letters[k] - 'I';
-    g2p_stuf(octant(li), kSide, kSide, c, static_cast<float>(xoff), static_cast<float>(yoff));
+    G2P_STUF(octant(li), kSide, kSide, c, static_cast<float>(xoff), static_cast<float>(yoff));
     for (int j = 1; j <= kSide; ++j)
       for (int i = 1; i <= kSide; ++i) {
         const int v = li * 100000 + j * 100 + i;
@@ -167,7 +167,7 @@ TEST(G2pStufTest, ColumnPositionZeroWrapsToTheEastEnd) {
   // Four octants round the globe, the first at column position 0.
   OctantComposite c(289, 73, 289.0f);
   c.fill(-1.0f);
-  g2p_stuf(octant(0), kSide, kSide, c, -72.0f, 0.0f);
+  G2P_STUF(octant(0), kSide, kSide, c, -72.0f, 0.0f);
   for (int j : {1, 40, 73}) {
     const std::int64_t base = (j - 1) * 289;
     for (int i = 1; i <= 72; ++i) EXPECT_EQ(c.at(base + 289 - 73 + i), 0 * 100000 + j * 100 + i) << j << "," << i;
@@ -182,8 +182,8 @@ TEST(G2pStufTest, LastColumnOfACompositeNotRoundTheGlobeKeepsItsOwnOctant) {
   // composite's last, 150E) is not overwritten by I's western one (30W).
   OctantComposite c(145, 73, 145.0f);
   c.fill(-1.0f);
-  g2p_stuf(octant(1), kSide, kSide, c, 72.0f, 0.0f);
-  g2p_stuf(octant(0), kSide, kSide, c, 0.0f, 0.0f);
+  G2P_STUF(octant(1), kSide, kSide, c, 72.0f, 0.0f);
+  G2P_STUF(octant(0), kSide, kSide, c, 0.0f, 0.0f);
   for (int j : {1, 40, 73}) {
     const std::int64_t base = (j - 1) * 145;
     EXPECT_EQ(c.at(base + 1), 0 * 100000 + j * 100 + 1.0f);
@@ -195,12 +195,12 @@ TEST(G2pStufTest, LastColumnOfACompositeNotRoundTheGlobeKeepsItsOwnOctant) {
 TEST(G2pStufTest, TargetsOutsideTheCompositeAreDropped) {
   OctantComposite c(73, 73, 73.0f);
   c.fill(-1.0f);
-  g2p_stuf(octant(1), kSide, kSide, c, 0.0f, 36.0f);  // its lower half would fall below the last row
+  G2P_STUF(octant(1), kSide, kSide, c, 0.0f, 36.0f);  // its lower half would fall below the last row
   EXPECT_EQ(c.at(36 * 73 + 5), 1 * 100000 + 1 * 100 + 5.0f);
   EXPECT_EQ(c.at(73 * 73), 1 * 100000 + 37 * 100 + 73.0f);
   OctantComposite d(73, 73, 73.0f);
   d.fill(-1.0f);
-  g2p_stuf(octant(1), kSide, kSide, d, 0.0f, -73.0f);  // entirely above the first row
+  G2P_STUF(octant(1), kSide, kSide, d, 0.0f, -73.0f);  // entirely above the first row
   for (std::int64_t p = 1; p <= d.points(); ++p) ASSERT_EQ(d.at(p), -1.0f);
 }
 

@@ -92,7 +92,7 @@ TEST(W3fp11Test, TitlesByColumn) {
     for (auto [octet, value] : c.octets) p[static_cast<size_t>(octet - 1)] = static_cast<std::uint8_t>(value);
     std::string title;
     CaptureSink log;
-    EXPECT_EQ(w3fp11(kGrib1, p, title, log), c.status);
+    EXPECT_EQ(W3FP11(kGrib1, p, title, log), c.status);
     ASSERT_EQ(c.title.size(), kTitleChars);
     EXPECT_EQ(title, c.title);
     EXPECT_EQ(log.lines(), std::vector<std::string>{" GRIB VERSION 1"});
@@ -104,7 +104,7 @@ TEST(W3fp11Test, UnknownCentreEndsWithTheTimeWritten) {
   p[4] = 5;
   std::string title;
   NullSink log;
-  EXPECT_EQ(w3fp11(kGrib1, p, title, log), TitleStatus::UnknownCentre);
+  EXPECT_EQ(W3FP11(kGrib1, p, title, log), TitleStatus::UnknownCentre);
   EXPECT_EQ(title.substr(57, 4), "2008");
   EXPECT_EQ(title.substr(61), std::string(25, ' '));
 }
@@ -114,21 +114,21 @@ TEST(W3fp11Test, SectionZeroAndLengthChecks) {
   std::string title;
   CaptureSink log;
   const std::array<std::uint8_t, 8> not_grib = {'G', 'R', 'I', 'D', 0, 0, 0, 1};
-  EXPECT_EQ(w3fp11(not_grib, p, title, log), TitleStatus::NotGrib);
+  EXPECT_EQ(W3FP11(not_grib, p, title, log), TitleStatus::NotGrib);
   const std::array<std::uint8_t, 8> edition3 = {'G', 'R', 'I', 'B', 0, 0, 0, 3};
-  EXPECT_EQ(w3fp11(edition3, p, title, log), TitleStatus::UnknownEdition);
+  EXPECT_EQ(W3FP11(edition3, p, title, log), TitleStatus::UnknownEdition);
   EXPECT_TRUE(log.lines().empty());
 
   p[2] = 27;
-  EXPECT_EQ(w3fp11(kGrib1, p, title, log), TitleStatus::ShortPds);
+  EXPECT_EQ(W3FP11(kGrib1, p, title, log), TitleStatus::ShortPds);
   EXPECT_EQ(log.lines(), std::vector<std::string>{" GRIB VERSION 1"});
   // A product definition cut short by its buffer is never read past.
   p[2] = 28;
-  EXPECT_EQ(w3fp11(kGrib1, std::span<const std::uint8_t>(p).first(20), title, log), TitleStatus::ShortPds);
+  EXPECT_EQ(W3FP11(kGrib1, std::span<const std::uint8_t>(p).first(20), title, log), TitleStatus::ShortPds);
 
   CaptureSink log2;
   const std::array<std::uint8_t, 8> edition2 = {'G', 'R', 'I', 'B', 0, 0, 0, 2};
-  EXPECT_EQ(w3fp11(edition2, pds(), title, log2), TitleStatus::Complete);
+  EXPECT_EQ(W3FP11(edition2, pds(), title, log2), TitleStatus::Complete);
   EXPECT_EQ(log2.lines(), (std::vector<std::string>{" GRIB VERSION 2", " LENPDS =           28"}));
 }
 
@@ -145,7 +145,7 @@ TEST(W3fp11Test, LogLinesAfterTheTitle) {
   EXPECT_EQ(pds_dump(p), dump);
   std::string title;
   NullSink log;
-  ASSERT_EQ(w3fp11(kGrib1, p, title, log), TitleStatus::Complete);
+  ASSERT_EQ(W3FP11(kGrib1, p, title, log), TitleStatus::Complete);
   const auto lines = title_log_lines(TitleStatus::Complete, record_label(123), p, title, 3510);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "     N 12" + dump);

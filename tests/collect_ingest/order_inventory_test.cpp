@@ -33,7 +33,7 @@ SortRun sort(const std::vector<Octant>& records, std::optional<std::int32_t> nre
   dir.write("GRIBDATATMP.INV", bytes);
   CaptureSink con, log;
   SortRun run;
-  run.outcome = orderinventory(nrec.value_or(static_cast<std::int32_t>(records.size())), Io{con, log});
+  run.outcome = ORDERINVENTORY(nrec.value_or(static_cast<std::int32_t>(records.size())), Io{con, log});
   run.sorted = dir.read("GRIBDATA.INV");
   run.log = log.lines();
   run.con = con.lines();
@@ -303,7 +303,7 @@ TEST(OrderInventoryTest, ShortWorkInventoryIsReportedAndWhatIsThereIsSorted) {
   for (const auto& r : f) bytes += r.bytes();
   dir.write("GRIBDATATMP.INV", bytes);  // eight records, no end marker
   CaptureSink con, log;
-  SortOutcome outcome = orderinventory(10, Io{con, log});
+  SortOutcome outcome = ORDERINVENTORY(10, Io{con, log});
   EXPECT_EQ(outcome.status, SortStatus::WorkInventoryShort);
   EXPECT_EQ(dir.read("GRIBDATA.INV"), groups_of(f) + test::end_marker());
   EXPECT_TRUE(has_line(con.lines(), "  **** GRIBDATATMP.INV HOLDS ONLY           8 OF          10 INVENTORY RECORDS"));
@@ -315,7 +315,7 @@ TEST(OrderInventoryTest, SortedInventoryThatCannotBeOpenedIsReported) {
   dir.enter();
   std::filesystem::create_directory(dir.path() / "GRIBDATA.INV");
   CaptureSink con, log;
-  SortOutcome outcome = orderinventory(0, Io{con, log});
+  SortOutcome outcome = ORDERINVENTORY(0, Io{con, log});
   EXPECT_EQ(outcome.status, SortStatus::SortedInventoryNotOpened);
   EXPECT_EQ(con.lines(), (std::vector<std::string>{" SORTING GRIB INVENTORY ",
                                                    "  **** WORK FILE NOT OPENED: GRIBDATA.INV"}));

@@ -22,7 +22,7 @@ TEST(WafsListingTest, NoFoldersGiveAnEmptyList) {
   dir.enter();
   dir.write("GRIBNAMES.DAT", "an older list\r\n");
   CaptureSink con;
-  getwafsfilenames(con);
+  GETWAFSFILENAMES(con);
   EXPECT_TRUE(dir.exists("GRIBNAMES.DAT"));
   EXPECT_EQ(dir.read("GRIBNAMES.DAT"), "");
   EXPECT_EQ(con.bytes(), "");
@@ -40,7 +40,7 @@ TEST(WafsListingTest, FoldersInOrderIToPWithEveryEntry) {
   std::filesystem::create_directories(dir.drive() / folder('I') / "SUB");
   drive(folder('M') + "C.GRB", "x");
   CaptureSink con;
-  getwafsfilenames(con);
+  GETWAFSFILENAMES(con);
   std::string expected;
   for (const std::string& l : {line('I', "SUB"), line('I', "Z.GRB"), line('J', "B.GRB"), line('J', long_name),
                                line('M', "C.GRB"), line('P', "A.GRB")})
@@ -61,7 +61,7 @@ TEST(WafsListingTest, NameWithALineBreakAndAnUnlistableFolder) {
   dir.write("drive/" + folder('I') + "C.GRB", "x");
   dir.write("drive/NIMBULAR32/GRIB/WAFS/OctantJ", "not a folder");
   CaptureSink con;
-  getwafsfilenames(con);
+  GETWAFSFILENAMES(con);
   EXPECT_EQ(dir.read("GRIBNAMES.DAT"), line('I', "C.GRB") + "\r\n");
   EXPECT_EQ(con.bytes(), " FILE NAME HOLDS A LINE BREAK - NOT LISTED: A?B.GRB\r\n Invalid file or path name\r\n");
 }

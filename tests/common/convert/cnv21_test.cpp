@@ -34,16 +34,16 @@ struct Call {
   std::int32_t position;
 };
 
-std::vector<Call> convert_all(const std::vector<std::uint8_t>& msg, DecodedField& f, bool hdronly, Cnv21Form form,
+std::vector<Call> convert_all(const std::vector<std::uint8_t>& msg, DecodedField& f, bool hdronly, LatLonRows rows,
                               CaptureSink& log) {
   CaptureSink con;
   bool onefld = false;
   std::int32_t position = 0;
   std::vector<Call> calls;
   for (int guard = 0; guard < 10; ++guard) {
-    const Cnv21Result r = CNV21(msg, f, onefld, position, hdronly, form, Io{con, log});
-    calls.push_back({r.iret, onefld, position});
-    if (r.iret == kCnv21NoField || !onefld) break;
+    const Cnv21Result r = CNV21(msg, f, onefld, position, hdronly, rows, Io{con, log});
+    calls.push_back({static_cast<int>(r.iret), onefld, position});
+    if (r.iret == Cnv21Status::kNoField || !onefld) break;
   }
   return calls;
 }
@@ -51,7 +51,7 @@ std::vector<Call> convert_all(const std::vector<std::uint8_t>& msg, DecodedField
 TEST(Cnv21Test, FieldsOfAMessageOnePerCall) {
   DecodedField f(10000);
   CaptureSink log;
-  auto calls = convert_all(fixture_bytes("grib2/multi_field.grib2"), f, false, Cnv21Form::model_run, log);
+  auto calls = convert_all(fixture_bytes("grib2/multi_field.grib2"), f, false, LatLonRows::south_first, log);
   ASSERT_EQ(calls.size(), 4u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(calls[static_cast<size_t>(i)].iret, 0);
@@ -63,7 +63,7 @@ TEST(Cnv21Test, FieldsOfAMessageOnePerCall) {
   // Header-only, as the inventory pass calls it: the same fields, no data read.
   DecodedField h(10000);
   h.data()[0] = 12345.0f;
-  auto headers = convert_all(fixture_bytes("grib2/multi_field.grib2"), h, true, Cnv21Form::collected, log);
+  auto headers = convert_all(fixture_bytes("grib2/multi_field.grib2"), h, true, LatLonRows::as_coded, log);
   ASSERT_EQ(headers.size(), 4u);
   EXPECT_EQ(headers[2].position, 3);
   EXPECT_EQ(h.data()[0], 12345.0f);
@@ -72,7 +72,7 @@ TEST(Cnv21Test, FieldsOfAMessageOnePerCall) {
 TEST(Cnv21Test, SingleFieldMessageReturnsOnceWithOnefldFalse) {
   DecodedField f(70000);
   CaptureSink log;
-  auto calls = convert_all(fixture_bytes("convert/same_tmp500.grib2"), f, false, Cnv21Form::mos, log);
+  auto calls = convert_all(fixture_bytes("convert/same_tmp500.grib2"), f, false, LatLonRows::south_first, log);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].iret, 0);
   EXPECT_FALSE(calls[0].onefld);
@@ -87,7 +87,7 @@ TEST(Cnv21Test, FieldThatCannotBeConvertedIsPassedOver) {
   msg[s4 + 8] = 20;  // product template 4.20: not convertible
   DecodedField f(10000);
   CaptureSink log;
-  auto calls = convert_all(msg, f, false, Cnv21Form::model_run, log);
+  auto calls = convert_all(msg, f, false, LatLonRows::south_first, log);
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].position, 1);
   EXPECT_EQ(calls[1].position, 3);
@@ -105,15 +105,16 @@ TEST(Cnv21Test, ReturningToARecordedField) {
   bool onefld = true;
   std::int32_t position = 1;
   const auto msg = fixture_bytes("grib2/multi_field.grib2");
-  const Cnv21Result r = CNV21(msg, f, onefld, position, false, Cnv21Form::collected, Io{con, log});
-  EXPECT_EQ(r.iret, 0);
+  const Cnv21Result r = CNV21(msg, f, onefld, position, false, LatLonRows::as_coded, Io{con, log});
+  EXPECT_EQ(static_cast<int>(r.iret), 0);
   EXPECT_EQ(position, 2);
   // A single-field message with a stale counter starts again at its field.
   onefld = false;
   position = 5;
   DecodedField g(70000);
-  EXPECT_EQ(CNV21(fixture_bytes("convert/same_tmp500.grib2"), g, onefld, position, false, Cnv21Form::collected,
-                  Io{con, log}).iret,
+  EXPECT_EQ(static_cast<int>(CNV21(fixture_bytes("convert/same_tmp500.grib2"), g, onefld, position, false,
+                                   LatLonRows::as_coded, Io{con, log})
+                                 .iret),
             0);
   EXPECT_EQ(position, 1);
 }
@@ -121,10 +122,10 @@ TEST(Cnv21Test, ReturningToARecordedField) {
 TEST(Cnv21Test, EnsembleWordsBelongToTheirOwnField) {
   DecodedField f(70000);
   CaptureSink log;
-  auto calls = convert_all(fixture_bytes("convert/ens_member.grib2"), f, true, Cnv21Form::collected, log);
+  auto calls = convert_all(fixture_bytes("convert/ens_member.grib2"), f, true, LatLonRows::as_coded, log);
   ASSERT_EQ(calls[0].iret, 0);
   EXPECT_EQ(f.kens(1), 1);
-  calls = convert_all(fixture_bytes("convert/same_tmp500.grib2"), f, true, Cnv21Form::collected, log);
+  calls = convert_all(fixture_bytes("convert/same_tmp500.grib2"), f, true, LatLonRows::as_coded, log);
   ASSERT_EQ(calls[0].iret, 0);
   EXPECT_EQ(f.kens(1), 0);
   EXPECT_EQ(f.kens(2), 0);
@@ -133,7 +134,7 @@ TEST(Cnv21Test, EnsembleWordsBelongToTheirOwnField) {
 TEST(Cnv21Test, FieldLargerThanTheArraysIsRefused) {
   DecodedField f(100);
   CaptureSink log;
-  auto calls = convert_all(fixture_bytes("convert/same_tmp500.grib2"), f, false, Cnv21Form::model_run, log);
+  auto calls = convert_all(fixture_bytes("convert/same_tmp500.grib2"), f, false, LatLonRows::south_first, log);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].iret, 99);
   EXPECT_NE(log.bytes().find("cnv21: field"), std::string::npos);

@@ -33,25 +33,25 @@ TEST(PredefinedGrids, TableHoldsTheNamedGrids) {
                                   85, 86, 228, 229, 230, 231, 232, 233, 234, 235, 239, 244};
   for (int n : named) {
     W72Gds a{};
-    EXPECT_EQ(w3fi71(n, a), 0) << "grid " << n;
+    EXPECT_EQ(W3FI71(n, a), 0) << "grid " << n;
   }
   W72Gds a{};
-  EXPECT_EQ(w3fi71(0, a), 1);
-  EXPECT_EQ(w3fi71(255, a), 1);
-  EXPECT_EQ(w3fi71(9, a), 1);
+  EXPECT_EQ(W3FI71(0, a), 1);
+  EXPECT_EQ(W3FI71(255, a), 1);
+  EXPECT_EQ(W3FI71(9, a), 1);
   EXPECT_EQ(a, W72Gds{});
 }
 
 TEST(PredefinedGrids, OctantRowsSumToTheOctantSize) {
   for (int n = 37; n <= 44; ++n) {
     W72Gds a{};
-    ASSERT_EQ(w3fi71(n, a), 0);
+    ASSERT_EQ(W3FI71(n, a), 0);
     EXPECT_EQ(std::accumulate(a.begin() + 18, a.begin() + 18 + 73, 0), 3447) << n;
     EXPECT_EQ(a[4], 73);
   }
   W72Gds north{}, south{};
-  ASSERT_EQ(w3fi71(37, north), 0);
-  ASSERT_EQ(w3fi71(41, south), 0);
+  ASSERT_EQ(W3FI71(37, north), 0);
+  ASSERT_EQ(W3FI71(41, south), 0);
   EXPECT_EQ(north[18], 73);  // equator row first
   EXPECT_EQ(south[18], 2);   // pole row first
 }
@@ -118,11 +118,11 @@ TEST(PredefinedGrids, EveryGridRoundTripsThroughItsTemplate) {
   NullSink log;
   for (int n : predefined_grid_numbers()) {
     W72Gds a{};
-    ASSERT_EQ(w3fi71(n, a), 0);
+    ASSERT_EQ(W3FI71(n, a), 0);
     const Template t = template_of(a);
     Kgds kgds{};
     std::int32_t gridnum = -7;
-    ASSERT_EQ(gdt2gds(t.hdr, t.words, t.rows, kgds, gridnum, log), kGdsOk) << "grid " << n;
+    ASSERT_EQ(GDT2GDS(t.hdr, t.words, t.rows, kgds, gridnum, log), kGdsOk) << "grid " << n;
     const auto it = shadowed.find(n);
     EXPECT_EQ(gridnum, it == shadowed.end() ? n : it->second) << "grid " << n;
   }
@@ -134,7 +134,7 @@ TEST(Gdt2Gds, LatLonTemplate) {
   kgds.fill(77);
   std::int32_t gridnum = 0;
   const auto words = latlon_template(360, 181, 359000000, 1000000);
-  ASSERT_EQ(gdt2gds({0, 65160, 0, 0, 0}, words, {}, kgds, gridnum, log), kGdsOk);
+  ASSERT_EQ(GDT2GDS({0, 65160, 0, 0, 0}, words, {}, kgds, gridnum, log), kGdsOk);
   const std::vector<std::int32_t> expect = {0, 360, 181, 90000, 0, 128, -90000, 359000, 1000, 1000, 0,
                                             0, 0,   0,   0,     0, 0,   0,      0,      255,  0,    0};
   EXPECT_EQ(head(kgds, 22), expect);
@@ -162,7 +162,7 @@ TEST(Gdt2Gds, FlagsAndTruncation) {
     words[11] = c.la1;
     Kgds kgds{};
     std::int32_t gridnum = 0;
-    ASSERT_EQ(gdt2gds({0, 100, 0, 0, 0}, words, {}, kgds, gridnum, log), kGdsOk);
+    ASSERT_EQ(GDT2GDS({0, 100, 0, 0, 0}, words, {}, kgds, gridnum, log), kGdsOk);
     EXPECT_EQ(kgds[5], c.flags) << c.shape << "/" << c.fl;
     EXPECT_EQ(kgds[3], c.kla1) << c.la1;
   }
@@ -200,7 +200,7 @@ TEST(Gdt2Gds, ProjectionTemplates) {
   for (const Case& c : cases) {
     Kgds kgds{};
     std::int32_t gridnum = 0;
-    ASSERT_EQ(gdt2gds(c.hdr, c.words, {}, kgds, gridnum, log), kGdsOk);
+    ASSERT_EQ(GDT2GDS(c.hdr, c.words, {}, kgds, gridnum, log), kGdsOk);
     EXPECT_EQ(head(kgds, 20), c.kgds) << "template 3." << c.hdr[4];
     EXPECT_EQ(gridnum, numbers[i++]) << "template 3." << c.hdr[4];
   }
@@ -235,7 +235,7 @@ TEST(Gdt2Gds, LambertPoleWordsCountOnlyForBipolarGrids) {
     if (c.word != 0) words[static_cast<std::size_t>(c.word - 1)] = c.value;
     Kgds kgds{};
     std::int32_t gridnum = 0;
-    ASSERT_EQ(gdt2gds({0, 93 * 65, 0, 0, 30}, words, {}, kgds, gridnum, log), kGdsOk) << c.what;
+    ASSERT_EQ(GDT2GDS({0, 93 * 65, 0, 0, 30}, words, {}, kgds, gridnum, log), kGdsOk) << c.what;
     EXPECT_EQ(gridnum, c.grid) << c.what;
   }
 }
@@ -270,7 +270,7 @@ TEST(Gdt2Gds, PolarTrueLatitudeScalesTheGridLength) {
                                              c.dx, c.dx, 0, 64};
     Kgds kgds{};
     std::int32_t gridnum = 0;
-    ASSERT_EQ(gdt2gds({0, 65 * 65, 0, 0, 20}, words, {}, kgds, gridnum, log), kGdsOk) << c.lad;
+    ASSERT_EQ(GDT2GDS({0, 65 * 65, 0, 0, 20}, words, {}, kgds, gridnum, log), kGdsOk) << c.lad;
     EXPECT_EQ(kgds[7], c.kgds8) << c.lad;
     EXPECT_EQ(kgds[8], c.kgds8) << c.lad;
     EXPECT_EQ(log.lines(), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{}) << c.lad;
@@ -282,7 +282,7 @@ TEST(Gdt2Gds, PolarTrueLatitudeScalesTheGridLength) {
                                              10000000, 10000000, 0, 64};
     Kgds kgds{};
     std::int32_t gridnum = 17;
-    EXPECT_EQ(gdt2gds({0, 65 * 65, 0, 0, 20}, words, {}, kgds, gridnum, log), kGdsBadTrueLatitude);
+    EXPECT_EQ(GDT2GDS({0, 65 * 65, 0, 0, 20}, words, {}, kgds, gridnum, log), kGdsBadTrueLatitude);
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(head(kgds, 22), std::vector<std::int32_t>(22, 0));
     EXPECT_EQ(gridnum, 17);
@@ -294,7 +294,7 @@ TEST(Gdt2Gds, UnknownTemplateIsLoggedAndClearsTheDescription) {
   Kgds kgds{};
   kgds.fill(5);
   std::int32_t gridnum = 42;
-  EXPECT_EQ(gdt2gds({0, 100, 0, 0, 50}, std::vector<std::int32_t>(30, 1), {}, kgds, gridnum, log),
+  EXPECT_EQ(GDT2GDS({0, 100, 0, 0, 50}, std::vector<std::int32_t>(30, 1), {}, kgds, gridnum, log),
             kGdsUnknownTemplate);
   EXPECT_EQ(log.lines(), std::vector<std::string>{" gdt2gds: Unrecognized GRIB2 GDT = 3.          50"});
   EXPECT_EQ(head(kgds, 99), std::vector<std::int32_t>(99, 0));
@@ -310,7 +310,7 @@ TEST(Gdt2Gds, ThinnedGridTakesItsRowList) {
   std::vector<std::int32_t> words = {6, 0, 0, 0, 0, 0, 0, -1, 73, 0, -1, 0, 0, 16, 90000000, 90000000, -1, 1250000, 64};
   Kgds kgds{};
   std::int32_t gridnum = 0;
-  ASSERT_EQ(gdt2gds({0, npts, 2, 1, 0}, words, rows, kgds, gridnum, log), kGdsOk);
+  ASSERT_EQ(GDT2GDS({0, npts, 2, 1, 0}, words, rows, kgds, gridnum, log), kGdsOk);
   EXPECT_EQ(kgds[1], 65535);
   EXPECT_EQ(kgds[8], 65535);
   EXPECT_EQ(kgds[9], 1250);
@@ -341,7 +341,7 @@ TEST(Gdt2Gds, RefusesWhatKgdsCannotHold) {
     Kgds kgds{};
     kgds.fill(9);
     std::int32_t gridnum = 17;
-    EXPECT_EQ(gdt2gds({0, 10 * c.rows, c.rows ? 2 : 0, c.rows ? 1 : 0, 0}, words, rows, kgds, gridnum, log),
+    EXPECT_EQ(GDT2GDS({0, 10 * c.rows, c.rows ? 2 : 0, c.rows ? 1 : 0, 0}, words, rows, kgds, gridnum, log),
               c.status)
         << c.what;
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line}) << c.what;
@@ -355,7 +355,7 @@ TEST(Gdt2Gds, ShortTemplateIsRefused) {
   CaptureSink log;
   Kgds kgds{};
   std::int32_t gridnum = 0;
-  EXPECT_EQ(gdt2gds({0, 4, 0, 0, 30}, std::vector<std::int32_t>(18, 0), {}, kgds, gridnum, log), kGdsShortTemplate);
+  EXPECT_EQ(GDT2GDS({0, 4, 0, 0, 30}, std::vector<std::int32_t>(18, 0), {}, kgds, gridnum, log), kGdsShortTemplate);
   EXPECT_EQ(log.lines().size(), 1u);
 }
 
@@ -380,7 +380,7 @@ TEST(Gdt2Gds, EcCodesMessagesFindTheirPredefinedGrids) {
     CaptureSink log;
     Kgds kgds{};
     std::int32_t gridnum = 0;
-    ASSERT_EQ(gdt2gds(*g, kgds, gridnum, log), kGdsOk) << c.file;
+    ASSERT_EQ(GDT2GDS(*g, kgds, gridnum, log), kGdsOk) << c.file;
     EXPECT_EQ(head(kgds, 13), c.kgds) << c.file;
     EXPECT_EQ(gridnum, c.grid) << c.file;
     EXPECT_TRUE(log.lines().empty()) << c.file;
@@ -393,7 +393,7 @@ TEST(Gdt2Gds, EcCodesOctantKeepsItsRows) {
   NullSink log;
   Kgds kgds{};
   std::int32_t gridnum = 0;
-  ASSERT_EQ(gdt2gds(*g, kgds, gridnum, log), kGdsOk);
+  ASSERT_EQ(GDT2GDS(*g, kgds, gridnum, log), kGdsOk);
   EXPECT_EQ(kgds[19], 33);
   EXPECT_EQ(kgds[20], 3447);
   EXPECT_EQ(kgds[21], 73);

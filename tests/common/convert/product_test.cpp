@@ -67,7 +67,7 @@ TEST(LevelCnv, SurfacePairs) {
   for (const Case& c : cases) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_TRUE(levelcnv(point_template(c.t1, c.s1, c.v1, c.t2, c.s2, c.v2), type, value, log));
+    EXPECT_TRUE(LEVELCNV(point_template(c.t1, c.s1, c.v1, c.t2, c.s2, c.v2), type, value, log));
     EXPECT_EQ(type, c.type) << c.t1 << "/" << c.t2;
     EXPECT_EQ(value, c.value) << c.t1 << "/" << c.t2;
     EXPECT_TRUE(log.lines().empty()) << c.t1 << "/" << c.t2;
@@ -84,7 +84,7 @@ TEST(LevelCnv, UnknownPairIsLogged) {
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_TRUE(levelcnv(point_template(pairs[i][0], 0, 10, pairs[i][1], 0, 5), type, value, log));
+    EXPECT_TRUE(LEVELCNV(point_template(pairs[i][0], 0, 10, pairs[i][1], 0, 5), type, value, log));
     EXPECT_EQ(type, 255);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(log.lines(), std::vector<std::string>{lines[i]});
@@ -107,7 +107,7 @@ TEST(LevelCnv, MissingOrOversizedLevelIsRefused) {
   for (const Case& c : cases) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_FALSE(levelcnv(c.pdt, type, value, log));
+    EXPECT_FALSE(LEVELCNV(c.pdt, type, value, log));
     EXPECT_EQ(type, 255);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
@@ -118,7 +118,7 @@ TEST(MakePds, PointInTimeTemplate) {
   CaptureSink con, log;
   Kpds kpds{};
   kpds.fill(-5);
-  ASSERT_EQ(makepds(0, kIdent, 0, point_template(100, 0, 50000), 255, 0, kDrt, kpds, {con, log}), kPdsOk);
+  ASSERT_EQ(MAKEPDS(0, kIdent, 0, point_template(100, 0, 50000), 255, 0, kDrt, kpds, {con, log}), kPdsOk);
   const std::vector<std::int32_t> expect = {7, 89, 255, 128, 11, 100, 500, 8, 1, 5, 12, 30,
                                             1, 12, 0,   0,   0,  2,   2,   0, 21, -2, 0, 0};
   EXPECT_EQ(std::vector<std::int32_t>(kpds.begin(), kpds.begin() + 24), expect);
@@ -148,7 +148,7 @@ TEST(MakePds, YearsAndTimeRangeIndicators) {
     pdt[7] = c.unit;
     pdt[8] = c.fcst;
     Kpds kpds{};
-    ASSERT_EQ(makepds(0, ident, 0, pdt, 0, 0, kDrt, kpds, {con, log}), kPdsOk);
+    ASSERT_EQ(MAKEPDS(0, ident, 0, pdt, 0, 0, kDrt, kpds, {con, log}), kPdsOk);
     EXPECT_EQ(kpds[7], c.k8) << c.year;
     EXPECT_EQ(kpds[20], c.k21) << c.year;
     EXPECT_EQ(kpds[12], c.k13) << c.unit;
@@ -188,7 +188,7 @@ TEST(MakePds, StatisticalTemplate) {
     NullSink con, log;
     Kpds kpds{};
     const auto pdt = stat_template(c.fcst, c.unit, c.process, c.length, c.length_unit, c.missing);
-    ASSERT_EQ(makepds(0, kIdent, 8, pdt, 255, 0, kDrt, kpds, {con, log}), kPdsOk);
+    ASSERT_EQ(MAKEPDS(0, kIdent, 8, pdt, 255, 0, kDrt, kpds, {con, log}), kPdsOk);
     EXPECT_EQ(kpds[4], 61);
     EXPECT_EQ(kpds[5], 1);
     EXPECT_EQ(kpds[13], c.p1) << c.process;
@@ -218,7 +218,7 @@ TEST(MakePds, StatisticalWordOfEachTemplate) {
     set(j + 3, 6);
     NullSink con, log;
     Kpds kpds{};
-    ASSERT_EQ(makepds(0, kIdent, num, pdt, 255, 0, kDrt, kpds, {con, log}), kPdsOk) << num;
+    ASSERT_EQ(MAKEPDS(0, kIdent, num, pdt, 255, 0, kDrt, kpds, {con, log}), kPdsOk) << num;
     EXPECT_EQ(kpds[14], 24) << num;
     EXPECT_EQ(kpds[15], 4) << num;
     EXPECT_EQ(kpds[19], 4) << num;
@@ -252,7 +252,7 @@ TEST(MakePds, Refusals) {
     CaptureSink con, log;
     Kpds kpds{};
     kpds.fill(3);
-    EXPECT_EQ(makepds(0, kIdent, c.pdtnum, c.pdt, c.bmapind, 0, kDrt, kpds, {con, log}), c.status) << c.what;
+    EXPECT_EQ(MAKEPDS(0, kIdent, c.pdtnum, c.pdt, c.bmapind, 0, kDrt, kpds, {con, log}), c.status) << c.what;
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line}) << c.what;
     if (c.words_set == 4) {
       EXPECT_EQ(std::vector<std::int32_t>(kpds.begin(), kpds.begin() + 4), (std::vector<std::int32_t>{7, 89, 255, 192}));
@@ -277,7 +277,7 @@ TEST(ParamTable, CommonParametersMapAsTheGrib1Table) {
   for (const Case& c : cases) {
     CaptureSink con;
     std::int32_t param = 0, table = 0;
-    EXPECT_TRUE(param_g2_to_g1(c.d, c.c, c.n, param, table, con));
+    EXPECT_TRUE(PARAM_G2_TO_G1(c.d, c.c, c.n, param, table, con));
     EXPECT_EQ(param, c.param) << c.d << "/" << c.c << "/" << c.n;
     EXPECT_EQ(table, 2);
     EXPECT_TRUE(con.lines().empty());
@@ -303,7 +303,7 @@ TEST(ParamTable, GfsParametersFindTheirGrib1Numbers) {
   for (const Case& c : cases) {
     CaptureSink con;
     std::int32_t param = 0, version = 0;
-    EXPECT_TRUE(param_g2_to_g1(c.d, c.c, c.n, param, version, con)) << c.d << "/" << c.c << "/" << c.n;
+    EXPECT_TRUE(PARAM_G2_TO_G1(c.d, c.c, c.n, param, version, con)) << c.d << "/" << c.c << "/" << c.n;
     EXPECT_EQ(param, c.param) << c.d << "/" << c.c << "/" << c.n;
     EXPECT_EQ(version, c.version) << c.d << "/" << c.c << "/" << c.n;
     EXPECT_TRUE(con.lines().empty());
@@ -313,7 +313,7 @@ TEST(ParamTable, GfsParametersFindTheirGrib1Numbers) {
 TEST(ParamTable, UnknownParameterGivesTheNotice) {
   CaptureSink con;
   std::int32_t param = 0, table = 0;
-  EXPECT_FALSE(param_g2_to_g1(0, 190, 7, param, table, con));
+  EXPECT_FALSE(PARAM_G2_TO_G1(0, 190, 7, param, table, con));
   EXPECT_EQ(param, 255);
   EXPECT_EQ(table, 255);
   EXPECT_EQ(con.lines(), std::vector<std::string>{
@@ -327,7 +327,7 @@ TEST(ParamTable, FirstMatchWinsAndEachGrib1NumberAppearsOnce) {
   const auto table = param_table();
   for (std::size_t i = 0; i < table.size(); ++i) {
     std::int32_t param = 0, version = 0;
-    ASSERT_TRUE(param_g2_to_g1(table[i].discipline, table[i].category, table[i].number, param, version, con));
+    ASSERT_TRUE(PARAM_G2_TO_G1(table[i].discipline, table[i].category, table[i].number, param, version, con));
     for (std::size_t j = 0; j < i; ++j) {
       if (table[j].discipline == table[i].discipline && table[j].category == table[i].category &&
           table[j].number == table[i].number) {
@@ -370,7 +370,7 @@ TEST(MakePdsEns, EnsembleTemplates) {
     std::vector<std::int32_t> pdt(40, 0);
     pdt[15] = c.w16;
     pdt[16] = c.w17;
-    EXPECT_EQ(makepdsens(c.pdtnum, pdt, e.kpds, e.kens, e.kprob, e.xprob, e.kclust, e.kmembr, con), kEnsOk);
+    EXPECT_EQ(MAKEPDSENS(c.pdtnum, pdt, e.kpds, e.kens, e.kprob, e.xprob, e.kclust, e.kmembr, con), kEnsOk);
     EXPECT_EQ(e.kens, c.kens) << c.pdtnum << "/" << c.w16;
     EXPECT_EQ(e.kclust[0], c.kclust1);
     EXPECT_EQ(e.kpds[22], 2);
@@ -392,7 +392,7 @@ TEST(MakePdsEns, ProbabilityTemplates) {
     pdt[19] = 25;  // lower limit 2.5
     pdt[20] = kMissingScale;
     pdt[21] = kMissingValue;
-    EXPECT_EQ(makepdsens(num, pdt, e.kpds, e.kens, e.kprob, e.xprob, e.kclust, e.kmembr, con), kEnsOk);
+    EXPECT_EQ(MAKEPDSENS(num, pdt, e.kpds, e.kens, e.kprob, e.xprob, e.kclust, e.kmembr, con), kEnsOk);
     EXPECT_EQ(e.kprob, (std::array<std::int32_t, 2>{61, 2}));
     EXPECT_EQ(e.kpds[4], 191);
     EXPECT_EQ(e.kens, (std::array<std::int32_t, 5>{1, 5, 0, 0, 255}));
@@ -408,7 +408,7 @@ TEST(MakePdsEns, OtherTemplatesGiveTheConsoleNotice) {
     Ensemble e;
     e.kens.fill(4);
     e.kclust.fill(4);
-    EXPECT_EQ(makepdsens(num, std::vector<std::int32_t>(45, 0), e.kpds, e.kens, e.kprob, e.xprob, e.kclust,
+    EXPECT_EQ(MAKEPDSENS(num, std::vector<std::int32_t>(45, 0), e.kpds, e.kens, e.kprob, e.xprob, e.kclust,
                          e.kmembr, con),
               kEnsUnknownTemplate);
     char line[64];
@@ -433,8 +433,8 @@ TEST(MakePds, EcCodesEnsembleMember) {
   ASSERT_TRUE(g);
   CaptureSink con, log;
   Ensemble e;
-  ASSERT_EQ(makepds(*g, e.kpds, {con, log}), kPdsOk);
-  ASSERT_EQ(makepdsens(*g, e.kpds, e.kens, e.kprob, e.xprob, e.kclust, e.kmembr, con), kEnsOk);
+  ASSERT_EQ(MAKEPDS(*g, e.kpds, {con, log}), kPdsOk);
+  ASSERT_EQ(MAKEPDSENS(*g, e.kpds, e.kens, e.kprob, e.xprob, e.kclust, e.kmembr, con), kEnsOk);
   EXPECT_EQ(e.kpds[0], 7);
   EXPECT_EQ(e.kpds[1], 107);
   EXPECT_EQ(e.kpds[4], 11);
@@ -452,10 +452,10 @@ TEST(MakePds, EcCodesProbability) {
   ASSERT_TRUE(g);
   CaptureSink con, log;
   Ensemble e;
-  ASSERT_EQ(makepds(*g, e.kpds, {con, log}), kPdsOk);
+  ASSERT_EQ(MAKEPDS(*g, e.kpds, {con, log}), kPdsOk);
   EXPECT_EQ(e.kpds[5], 1) << "surface level type from a level whose values are missing";
   EXPECT_EQ(e.kpds[6], 0);
-  ASSERT_EQ(makepdsens(*g, e.kpds, e.kens, e.kprob, e.xprob, e.kclust, e.kmembr, con), kEnsOk);
+  ASSERT_EQ(MAKEPDSENS(*g, e.kpds, e.kens, e.kprob, e.xprob, e.kclust, e.kmembr, con), kEnsOk);
   EXPECT_EQ(e.kprob, (std::array<std::int32_t, 2>{61, 2}));
   EXPECT_EQ(e.kpds[4], 191);
   EXPECT_EQ(e.kclust[0], 21);
@@ -478,8 +478,8 @@ TEST(MakePds, SameFieldAsGrib1AndGrib2) {
     Kpds kpds{};
     std::array<std::int32_t, 100> kgds{};
     std::int32_t gridnum = 0;
-    ASSERT_EQ(gdt2gds(*g, kgds, gridnum, log), kGdsOk);
-    ASSERT_EQ(makepds(*g, kpds, {con, log}), kPdsOk);
+    ASSERT_EQ(GDT2GDS(*g, kgds, gridnum, log), kGdsOk);
+    ASSERT_EQ(MAKEPDS(*g, kpds, {con, log}), kPdsOk);
     kpds[2] = gridnum;
     // centre, process, grid, parameter, level type, level, year, month, day,
     // hour, minute, unit, P1, P2, time range indicator, table version, century

@@ -48,11 +48,12 @@ Delivered deliver(const std::string& message, int edition) {
   CaptureSink con, log;
   Delivered d;
   if (edition == 1) {
-    d.status = kret_value(w3fi63(bytes_of(message), f, Io{con, log}));
+    d.status = kret_value(W3FI63(bytes_of(message), f, Io{con, log}));
   } else {
     bool onefld = false;
     std::int32_t position = 0;
-    d.status = CNV21(bytes_of(message), f, onefld, position, false, Cnv21Form::model_run, Io{con, log}).iret;
+    d.status = static_cast<int>(
+        CNV21(bytes_of(message), f, onefld, position, false, LatLonRows::south_first, Io{con, log}).iret);
   }
   d.data.assign(f.data().begin(), f.data().begin() + 12);
   for (int i = 0; i < 12; ++i) d.kbms.push_back(f.kbms()[static_cast<std::size_t>(i)]);
@@ -142,14 +143,14 @@ TEST(Cnv21Fields, RowListOfAThinnedFieldIsNotCarriedOn) {
   CaptureSink con, log;
   bool onefld = false;
   std::int32_t position = 0;
-  ASSERT_EQ(CNV21(message, f, onefld, position, false, Cnv21Form::model_run, Io{con, log}).iret, kCnv21Field)
+  ASSERT_EQ(CNV21(message, f, onefld, position, false, LatLonRows::south_first, Io{con, log}).iret, Cnv21Status::kField)
       << log.bytes();
   ASSERT_TRUE(onefld);
   EXPECT_EQ(f.kgds(20), 33);
   EXPECT_EQ(f.kgds(22), 4);
   EXPECT_EQ(f.kgds(23), 6);
   EXPECT_EQ(f.kgds(26), 4);
-  ASSERT_EQ(CNV21(message, f, onefld, position, false, Cnv21Form::model_run, Io{con, log}).iret, kCnv21Field);
+  ASSERT_EQ(CNV21(message, f, onefld, position, false, LatLonRows::south_first, Io{con, log}).iret, Cnv21Status::kField);
   EXPECT_EQ(f.kgds(2), 4);
   EXPECT_EQ(f.kgds(20), 255);
   for (int w = 21; w <= 99; ++w) EXPECT_EQ(f.kgds(w), 0) << "KGDS(" << w << ")";
@@ -172,8 +173,8 @@ TEST(Cnv21Fields, FieldWithoutValuesComesAsAllMissing) {
     CaptureSink con, log;
     bool onefld = false;
     std::int32_t position = 0;
-    ASSERT_EQ(CNV21(bytes_of(message), f, onefld, position, false, Cnv21Form::model_run, Io{con, log}).iret,
-              kCnv21Field)
+    ASSERT_EQ(CNV21(bytes_of(message), f, onefld, position, false, LatLonRows::south_first, Io{con, log}).iret,
+              Cnv21Status::kField)
         << log.bytes();
     EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 12), std::vector<float>(12, 0.0f));
     EXPECT_EQ(std::vector<std::uint8_t>(f.kbms().begin(), f.kbms().begin() + 12), std::vector<std::uint8_t>(12, 0));

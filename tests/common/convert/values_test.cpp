@@ -60,7 +60,7 @@ TEST(MakeBmsFld, CopiesValuesAndMarksEveryPointPresent) {
   DecodedField f(6);
   f.data().assign(6, -1.0f);
   const std::vector<float> fld = {1, 2, 3, 4, 5};
-  ASSERT_EQ(makebmsfld(5, {}, fld, f), kBmsOk);
+  ASSERT_EQ(MAKEBMSFLD(5, {}, fld, f), kBmsOk);
   EXPECT_EQ(f.data(), (std::vector<float>{1, 2, 3, 4, 5, -1}));
   EXPECT_EQ(f.kbms(), (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 0}));
 }
@@ -69,7 +69,7 @@ TEST(MakeBmsFld, BitMappedPointsAreAbsent) {
   DecodedField f(4);
   const std::vector<float> fld = {1, 0, 3, 0};
   const std::vector<std::int64_t> bmap = {1, 0, 1, 0};
-  ASSERT_EQ(makebmsfld(4, bmap, fld, f), kBmsOk);
+  ASSERT_EQ(MAKEBMSFLD(4, bmap, fld, f), kBmsOk);
   EXPECT_EQ(f.kbms(), (std::vector<std::uint8_t>{1, 0, 1, 0}));
   EXPECT_EQ(f.data(), (std::vector<float>{1, 0, 3, 0}));
 }
@@ -78,9 +78,9 @@ TEST(MakeBmsFld, RefusesCountsItCannotHold) {
   DecodedField f(3);
   f.data().assign(3, 7.0f);
   const std::vector<float> fld = {1, 2, 3, 4};
-  EXPECT_EQ(makebmsfld(4, {}, fld, f), kBmsBadCount);
-  EXPECT_EQ(makebmsfld(0, {}, fld, f), kBmsBadCount);
-  EXPECT_EQ(makebmsfld(3, {}, std::vector<float>{1, 2}, f), kBmsBadCount);
+  EXPECT_EQ(MAKEBMSFLD(4, {}, fld, f), kBmsBadCount);
+  EXPECT_EQ(MAKEBMSFLD(0, {}, fld, f), kBmsBadCount);
+  EXPECT_EQ(MAKEBMSFLD(3, {}, std::vector<float>{1, 2}, f), kBmsBadCount);
   EXPECT_EQ(f.data(), (std::vector<float>(3, 7.0f))) << "nothing copied";
 }
 
@@ -100,7 +100,7 @@ TEST(SwapBds, ReordersGrids2And3Only) {
     Words kpds{};
     kpds[2] = c.grid;
     std::vector<float> data = {1, 2, 3, 4, 5, 6, 99};
-    swapbds(kpds, regular(3, 2), data);
+    SWAPBDS(kpds, regular(3, 2), data);
     data.pop_back();
     EXPECT_EQ(data, c.expect) << "grid " << c.grid;
   }
@@ -110,7 +110,7 @@ TEST(SwapBds, OddRowCountKeepsTheMiddleRow) {
   Words kpds{};
   kpds[2] = 3;
   std::vector<float> data = {1, 2, 3, 4, 5, 6};
-  swapbds(kpds, regular(2, 3), data);
+  SWAPBDS(kpds, regular(2, 3), data);
   EXPECT_EQ(data, (std::vector<float>{5, 6, 3, 4, 1, 2}));
 }
 
@@ -118,9 +118,9 @@ TEST(SwapBds, LeavesAGridLargerThanItsValuesAlone) {
   Words kpds{};
   kpds[2] = 3;
   std::vector<float> data = {1, 2, 3, 4};
-  swapbds(kpds, regular(3, 2), data);
+  SWAPBDS(kpds, regular(3, 2), data);
   EXPECT_EQ(data, (std::vector<float>{1, 2, 3, 4}));
-  swapbds(kpds, regular(-3, 2), data);
+  SWAPBDS(kpds, regular(-3, 2), data);
   EXPECT_EQ(data, (std::vector<float>{1, 2, 3, 4}));
 }
 
@@ -130,14 +130,14 @@ TEST(SwapBds, Grid3FieldFromEcCodes) {
   NullSink log;
   DecodedField f(65160);
   std::int32_t gridnum = 0;
-  ASSERT_EQ(gdt2gds(*g, f.kgds_array(), gridnum, log), kGdsOk);
+  ASSERT_EQ(GDT2GDS(*g, f.kgds_array(), gridnum, log), kGdsOk);
   f.kpds(3) = gridnum;
   ASSERT_EQ(gridnum, 3);
   ASSERT_EQ(check_field_size(f.kgds_array(), g->ngrdpts, f.capacity()), kSizeOk);
-  ASSERT_EQ(makebmsfld(g->ngrdpts, {}, std::span<const float>(g->fld, static_cast<std::size_t>(g->ndpts)), f), kBmsOk);
+  ASSERT_EQ(MAKEBMSFLD(g->ngrdpts, {}, std::span<const float>(g->fld, static_cast<std::size_t>(g->ndpts)), f), kBmsOk);
   std::vector<float> first_row(g->fld, g->fld + 360);
   std::vector<float> last_row(g->fld + 180 * 360, g->fld + 181 * 360);
-  swapbds(f);
+  SWAPBDS(f);
   EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().begin() + 360), last_row);
   EXPECT_EQ(std::vector<float>(f.data().begin() + 180 * 360, f.data().end()), first_row);
 }

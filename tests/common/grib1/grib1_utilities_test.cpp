@@ -117,12 +117,12 @@ TEST(Grib1Numbers, IbmFloats) {
 TEST(Xmovex, CopiesWithinBothBuffers) {
   std::vector<std::uint8_t> out(4, 0);
   const std::vector<std::uint8_t> in = {1, 2, 3, 4, 5};
-  EXPECT_TRUE(xmovex(out, in, 3));
+  EXPECT_TRUE(XMOVEX(out, in, 3));
   EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3, 0}));
-  EXPECT_FALSE(xmovex(out, in, 5));  // longer than the output
-  EXPECT_FALSE(xmovex(std::span<std::uint8_t>(out.data(), 4), std::span<const std::uint8_t>(in.data(), 2), 3));
+  EXPECT_FALSE(XMOVEX(out, in, 5));  // longer than the output
+  EXPECT_FALSE(XMOVEX(std::span<std::uint8_t>(out.data(), 4), std::span<const std::uint8_t>(in.data(), 2), 3));
   EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3, 0}));
-  EXPECT_TRUE(xmovex(out, in, 0));
+  EXPECT_TRUE(XMOVEX(out, in, 0));
 }
 
 // W3FI83 worked by hand. Field 10, 12, 15, 19, 22, 26 (packed units, D = 0):
@@ -131,7 +131,7 @@ TEST(Xmovex, CopiesWithinBothBuffers) {
 TEST(W3fi83, RestoresSecondOrderDifferences) {
   std::vector<float> data = {99.0f, 99.0f, 2.0f, 2.0f, -2.0f, 2.0f};
   const std::vector<std::uint8_t> present(6, 1);
-  w3fi83(data, present, 10.0, 2.0, 1, 0);
+  W3FI83(data, present, 10.0, 2.0, 1, 0);
   EXPECT_EQ(data, (std::vector<float>{10, 12, 15, 19, 22, 26}));
 }
 
@@ -142,7 +142,7 @@ TEST(W3fi83, DecimalScaleAndMissingPoints) {
   // 5 sent as 5 * 2^0, unpacked as 0.5.
   std::vector<float> data = {0.0f, 7.0f, 0.0f, 7.0f, 0.5f};
   const std::vector<std::uint8_t> present = {0, 1, 0, 1, 1};
-  w3fi83(data, present, 100.0, 10.0, 0, 1);
+  W3FI83(data, present, 100.0, 10.0, 0, 1);
   EXPECT_FLOAT_EQ(data[1], 10.0f);
   EXPECT_FLOAT_EQ(data[3], 11.0f);
   EXPECT_FLOAT_EQ(data[4], 12.5f);

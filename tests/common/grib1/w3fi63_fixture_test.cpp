@@ -116,7 +116,7 @@ TEST_P(W3fi63Fixture, DecodesLikeEcCodes) {
   std::fill(f.data().begin(), f.data().end(), -777.0f);
   CaptureSink con, log;
   const Io io{con, log};
-  ASSERT_EQ(w3fi63(msg, f, io), Kret::Ok) << con.bytes();
+  ASSERT_EQ(W3FI63(msg, f, io), Kret::Ok) << con.bytes();
   EXPECT_EQ(f.ret, 0);
   EXPECT_TRUE(log.bytes().empty());
 
@@ -161,7 +161,7 @@ TEST(W3fi63SecondOrder, DescribesTheFlagsAndEveryPoint) {
   for (const Case& c : cases) {
     DecodedField f(1000);
     CaptureSink con, log;
-    ASSERT_EQ(w3fi63(load(c.name), f, Io{con, log}), Kret::Ok) << c.name;
+    ASSERT_EQ(W3FI63(load(c.name), f, Io{con, log}), Kret::Ok) << c.name;
     const auto lines = con.lines();
     ASSERT_EQ(lines.size(), 6u + static_cast<std::size_t>(f.kptr(10))) << c.name;
     EXPECT_EQ(lines[0], " NON STANDARD GRID, CENTER =            7");
@@ -181,7 +181,7 @@ TEST(W3fi63SecondOrder, PointLineLayout) {
   const auto msg = load("so_row_by_row_bitmap");
   DecodedField f(100);
   CaptureSink con, log;
-  ASSERT_EQ(w3fi63(msg, f, Io{con, log}), Kret::Ok);
+  ASSERT_EQ(W3FI63(msg, f, Io{con, log}), Kret::Ok);
   // BDS octet 22 (the first width) sits at message octet 8 + 28 + 32 + 8 + 22.
   const std::size_t bds = 8 + 28 + 32 + 8;
   const int w1 = msg[bds + 21];

@@ -35,7 +35,7 @@ Kret decode(const std::vector<std::uint8_t>& msg, std::size_t capacity = 4000) {
   const std::vector<std::uint8_t> exact(msg);  // no slack after the last byte
   DecodedField f(capacity);
   NullSink con, log;
-  const Kret k = w3fi63(exact, f, Io{con, log});
+  const Kret k = W3FI63(exact, f, Io{con, log});
   EXPECT_GE(f.kptr(10), 0);
   EXPECT_LE(static_cast<std::size_t>(f.kptr(10)), capacity);
   return k;
@@ -142,7 +142,7 @@ TEST(W3fi63Robustness, HeaderOnly) {
       const std::vector<std::uint8_t> prefix(msg.begin(), msg.begin() + static_cast<std::ptrdiff_t>(n));
       DecodedField f(10);
       NullSink con, log;
-      ASSERT_NE(w3fi63(prefix, f, Io{con, log}, true), Kret::Ok) << name << " " << n;
+      ASSERT_NE(W3FI63(prefix, f, Io{con, log}, true), Kret::Ok) << name << " " << n;
     }
   }
 }

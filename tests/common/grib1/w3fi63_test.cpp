@@ -33,7 +33,7 @@ struct Decoded {
 
 Decoded decode(const Octets& msg, DecodedField& f, bool hdronly = false) {
   CaptureSink con, log;
-  const Kret k = w3fi63(msg, f, Io{con, log}, hdronly);
+  const Kret k = W3FI63(msg, f, Io{con, log}, hdronly);
   EXPECT_TRUE(log.bytes().empty());
   EXPECT_EQ(f.ret, static_cast<int>(k));
   return {k, con.lines()};

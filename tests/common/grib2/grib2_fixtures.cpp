@@ -22,7 +22,7 @@ std::vector<double> grib2_expected(const std::string& name) {
   return v;
 }
 
-std::uint32_t read_u32(const Message& msg, std::size_t at) { return static_cast<std::uint32_t>(octets(msg, at, 4)); }
+std::uint32_t read_u32(const Message& msg, std::size_t at) { return static_cast<std::uint32_t>(octets(msg, at + 1, 4)); }
 
 void write_u32(Message& msg, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) msg[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "g2c_unpackers.hpp"
 #include "grib2/g2c_api.hpp"
 #include "grib2/packing.hpp"
 #include "grib2/sections.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "collected_store.hpp"
 #include "console/stop.hpp"
 #include "gridfile/fexist.hpp"
 #include "gridfile/store.hpp"
@@ -177,7 +178,7 @@ TEST_F(CollectedStoreTest, FexistComparesTheHourNotTheGridDescription) {
   };
   const Case cases[] = {
       {"grid description", [](GridFileHeader& h) { h.gds(8) = 60000; }, FexistStatus::kMatch},
-      {"hour", [](GridFileHeader& h) { h.hour = 18; }, FexistStatus::kHour},
+      {"hour", [](GridFileHeader& h) { h.hour = 18; }, FexistStatus::kDescriptionOrHour},
       {"day and hour", [](GridFileHeader& h) { h.day = 6; h.hour = 18; }, FexistStatus::kDay},
       {"records word", [](GridFileHeader& h) { h.grw = 2000; }, FexistStatus::kGridRecordsWord},
   };
@@ -208,7 +209,8 @@ TEST_F(CollectedStoreTest, ReopenedFileContinuesAndKeepsItsForm) {
   ASSERT_EQ(r.status, FexistStatus::kMatch);
   EXPECT_EQ(f.file.nrec, 3);
   EXPECT_EQ(f.file.irec, 3);
-  EXPECT_EQ(f.file.form.variant, StoreVariant::collected);
+  EXPECT_EQ(f.file.form.packing_step, PackingStep::reciprocal);
+  EXPECT_FALSE(f.file.form.packing_log_lines);
   add({5, 6, 7, 8}, 2, 2, "BBBB");
   ADDINV(f.file, f.inventory, f.io());
   f.file.close();

@@ -130,8 +130,8 @@ TEST(FexistTest, EachDifferenceHasItsStatus) {
       {"year", [](GridFileHeader& h) { h.year = 2009; }, FexistStatus::kYear},
       {"month", [](GridFileHeader& h) { h.month = 2; }, FexistStatus::kMonth},
       {"day", [](GridFileHeader& h) { h.day = 6; }, FexistStatus::kDay},
-      {"KGDS(100)", [](GridFileHeader& h) { h.gds(100) = 78; }, FexistStatus::kGridDescription},
-      {"KGDS(1)", [](GridFileHeader& h) { h.gds(1) = 0; }, FexistStatus::kGridDescription},
+      {"KGDS(100)", [](GridFileHeader& h) { h.gds(100) = 78; }, FexistStatus::kDescriptionOrHour},
+      {"KGDS(1)", [](GridFileHeader& h) { h.gds(1) = 0; }, FexistStatus::kDescriptionOrHour},
       // The first difference in the order of the comparison decides.
       {"month and tag", [](GridFileHeader& h) { h.month = 3; h.tag = make_name4("ZZZZ"); }, FexistStatus::kTag},
       {"hour", [](GridFileHeader& h) { h.hour = 0; }, FexistStatus::kMatch},
@@ -197,7 +197,7 @@ TEST(FexistTest, SouthToNorthLatLonFileReopens) {
   f.file.close();
   // A description that really differs still does not fit.
   h.gds(7) = 60001;
-  EXPECT_EQ(FEXIST("LL.DAT", h, 7'500'000, f.inventory, f.file, f.io()).status, FexistStatus::kGridDescription);
+  EXPECT_EQ(FEXIST("LL.DAT", h, 7'500'000, f.inventory, f.file, f.io()).status, FexistStatus::kDescriptionOrHour);
 }
 
 void put_i32(std::string& b, std::size_t at, std::int32_t v) {

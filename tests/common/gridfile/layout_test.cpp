@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "collected_store.hpp"
 #include "gridfile/inventory.hpp"
 #include "reference_reader.hpp"
 

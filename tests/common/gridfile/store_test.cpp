@@ -86,7 +86,7 @@ TEST(AddgrdTest, NewFileWithOneTwoByTwoGrid) {
 
 TEST(AddinvTest, MosFormNamesItsSystem) {
   StoreFixture f;
-  f.file.start_new(test::make_header(2, 2), grid_geometry(4), kMosStore);
+  f.file.start_new(test::make_header(2, 2), grid_geometry(4), GridStoreForm{.inventory_owner = "NIMBULAR32"});
   ASSERT_EQ(f.file.create("MOS.DAT"), 0);
   f.add(2, 2, 1);
   f.con.clear();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "collected_store.hpp"
 #include "console/stop.hpp"
 #include "gridfile/layout.hpp"
 #include "gridfile/wrtgrd_passes.hpp"
@@ -297,7 +298,7 @@ TEST(WrtgrdTest, SegmentedGridPacksAsOneArray) {
     std::vector<std::uint8_t> words;
     CaptureSink con, log;
     std::int32_t irec = 1;
-    (void)WRTGR3(segments, nx, ny, 10.0f, unit, irec, g.recl, words, Io{con, log});
+    (void)WRTGR3(segments, nx, ny, 10.0f, unit, irec, g.recl, words, Io{con, log}, kCollectedStore);
     unit.close();
     EXPECT_EQ(log.bytes() + con.bytes(), "");
 

@@ -24,7 +24,7 @@ TEST(GetFileNamesTest, ListsFilesAndFoldersIn80ColumnLines) {
   dir.write("drive/NIMBULAR32/GRIB/QEN/sub/inner", "x");
   CaptureSink con, log;
   dir.write("GRIBNAMES.DAT", std::string(5000, 'z'));  // an earlier, longer list
-  EXPECT_EQ(getfilenames("\\NIMBULAR32\\GRIB\\QEN\\*.*" + std::string(20, ' '), Io{con, log}),
+  EXPECT_EQ(GETFILENAMES("\\NIMBULAR32\\GRIB\\QEN\\*.*" + std::string(20, ' '), Io{con, log}),
             ListingStatus::Written);
   EXPECT_EQ(dir.read("GRIBNAMES.DAT"), line80("A.grb") + line80("b.grb") + line80(long_name) + line80("sub"));
   EXPECT_TRUE(con.bytes().empty());
@@ -35,7 +35,7 @@ TEST(GetFileNamesTest, MissingFolderGivesAnEmptyList) {
   test::ScratchDir dir;
   dir.enter();
   CaptureSink con, log;
-  EXPECT_EQ(getfilenames("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::Written);
+  EXPECT_EQ(GETFILENAMES("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::Written);
   EXPECT_EQ(dir.read("GRIBNAMES.DAT"), "");
 }
 
@@ -44,7 +44,7 @@ TEST(GetFileNamesTest, UnwritableListGivesStatusOneAndItsLine) {
   dir.enter();
   dir.write("GRIBNAMES.DAT/blocker", "");  // a folder where the list should go
   CaptureSink con, log;
-  EXPECT_EQ(getfilenames("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::ListNotOpened);
+  EXPECT_EQ(GETFILENAMES("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::ListNotOpened);
   EXPECT_EQ(con.bytes(), " UNABLE TO OPEN FILE GRIBNAMES.DAT\r\n");
   EXPECT_EQ(log.bytes(), " UNABLE TO OPEN FILE GRIBNAMES.DAT\r\n");
 }
@@ -57,7 +57,7 @@ TEST(GetFileNamesTest, NameWithALineBreakIsPassedOverWithALine) {
   dir.write("drive/NIMBULAR32/GRIB/QEN/A.GRB", "x");
   dir.write("drive/NIMBULAR32/GRIB/QEN/B\nC.GRB", "x");
   CaptureSink con, log;
-  EXPECT_EQ(getfilenames("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::Written);
+  EXPECT_EQ(GETFILENAMES("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::Written);
   EXPECT_EQ(dir.read("GRIBNAMES.DAT"), line80("A.GRB"));
   EXPECT_EQ(con.bytes(), " FILE NAME HOLDS A LINE BREAK - NOT LISTED: B?C.GRB\r\n");
   EXPECT_EQ(log.bytes(), con.bytes());
@@ -71,7 +71,7 @@ TEST(GetFileNamesTest, FolderThatCannotBeListedIsReportedOnce) {
   dir.enter();
   dir.write("drive/NIMBULAR32/GRIB/QEN", "not a folder");
   CaptureSink con, log;
-  EXPECT_EQ(getfilenames("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::ListingFailed);
+  EXPECT_EQ(GETFILENAMES("\\NIMBULAR32\\GRIB\\QEN\\*.*", Io{con, log}), ListingStatus::ListingFailed);
   EXPECT_EQ(dir.read("GRIBNAMES.DAT"), "");
   EXPECT_EQ(con.bytes(), " Invalid file or path name\r\n");
   EXPECT_EQ(log.bytes(), con.bytes());

@@ -22,27 +22,27 @@ using test::make_kgds;
 struct RowCase {
   const char* what;
   std::int32_t im, jm, la1, la2, grid;
-  NavForm form;
+  NavSettings form;
   double row1, last;
 };
 
 TEST(LatLonRows, RowOneIsTheRowTheValuesBeginWith) {
   const RowCase cases[] = {
-      {"global north to south, own description", 10, 19, 90000, -90000, 255, NavForm::model_run, -90, 90},
-      {"global north to south, predefined grid", 10, 19, 90000, -90000, 3, NavForm::model_run, -90, 90},
-      {"global south to north, own description", 10, 19, -90000, 90000, 255, NavForm::model_run, -90, 90},
-      {"global south to north, predefined grid", 10, 19, -90000, 90000, 2, NavForm::model_run, -90, 90},
-      {"regional north to south, predefined grid", 11, 6, 60000, 10000, 101, NavForm::model_run, 10, 60},
-      {"regional south to north in the south", 11, 6, -45000, -40000, 255, NavForm::model_run, -45, -40},
-      {"37 x 37 from the equator north, own description", 37, 37, 0, 90000, 255, NavForm::model_run, 0, 90},
-      {"37 x 37 from the equator north, grid 21", 37, 37, 0, 90000, 21, NavForm::model_run, 0, 90},
-      {"75 x 75 north to south", 75, 75, 74000, 0, 255, NavForm::model_run, 0, 74},
-      {"grid 238, south to north, delivered reversed", 275, 203, 0, 50500, 238, NavForm::model_run, 50.5, 0},
-      {"MOS, regional north to south", 11, 6, 60000, 10000, 0, NavForm::mos, 10, 60},
-      {"collected, 73 x 73 south to north", 73, 73, -90000, 0, 0, NavForm::collected, -90, 0},
-      {"collected, 5328 points north to south", 144, 37, 90000, -90000, 0, NavForm::collected, -90, 90},
-      {"collected, global south to north", 10, 19, -90000, 90000, 0, NavForm::collected, -90, 90},
-      {"collected, 37 x 37 from the equator north", 37, 37, 0, 90000, 0, NavForm::collected, 0, 90},
+      {"global north to south, own description", 10, 19, 90000, -90000, 255, kModelRunNav, -90, 90},
+      {"global north to south, predefined grid", 10, 19, 90000, -90000, 3, kModelRunNav, -90, 90},
+      {"global south to north, own description", 10, 19, -90000, 90000, 255, kModelRunNav, -90, 90},
+      {"global south to north, predefined grid", 10, 19, -90000, 90000, 2, kModelRunNav, -90, 90},
+      {"regional north to south, predefined grid", 11, 6, 60000, 10000, 101, kModelRunNav, 10, 60},
+      {"regional south to north in the south", 11, 6, -45000, -40000, 255, kModelRunNav, -45, -40},
+      {"37 x 37 from the equator north, own description", 37, 37, 0, 90000, 255, kModelRunNav, 0, 90},
+      {"37 x 37 from the equator north, grid 21", 37, 37, 0, 90000, 21, kModelRunNav, 0, 90},
+      {"75 x 75 north to south", 75, 75, 74000, 0, 255, kModelRunNav, 0, 74},
+      {"grid 238, south to north, delivered reversed", 275, 203, 0, 50500, 238, kModelRunNav, 50.5, 0},
+      {"MOS, regional north to south", 11, 6, 60000, 10000, 0, kMosNav, 10, 60},
+      {"collected, 73 x 73 south to north", 73, 73, -90000, 0, 0, kCollectedNav, -90, 0},
+      {"collected, 5328 points north to south", 144, 37, 90000, -90000, 0, kCollectedNav, -90, 90},
+      {"collected, global south to north", 10, 19, -90000, 90000, 0, kCollectedNav, -90, 90},
+      {"collected, 37 x 37 from the equator north", 37, 37, 0, 90000, 0, kCollectedNav, 0, 90},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -59,8 +59,8 @@ TEST(LatLonLongitudes, EachFormKeepsItsSense) {
   const Kgds k = make_kgds({0, 361, 2, 0, 0, 128, 1000, 0, 1000, 1000, 0});
   const std::vector<float> x = {1.0f, 11.0f, 171.0f, 181.0f, 181.5f, 191.0f, 351.0f};
   const std::vector<float> y(x.size(), 1.0f);
-  const auto west = test::to_earth(k, x, y, NavForm::model_run);
-  const auto east = test::to_earth(k, x, y, NavForm::collected);
+  const auto west = test::to_earth(k, x, y, kModelRunNav);
+  const auto east = test::to_earth(k, x, y, kCollectedNav);
   //                         0 E     10 E   170 E   180 E    180.5 E  190 E   350 E
   const float west_expected[] = {-0.0f, -10.0f, -170.0f, -180.0f, 179.5f, 170.0f, 10.0f};
   const float east_expected[] = {0.0f, 10.0f, 170.0f, 180.0f, -179.5f, -170.0f, -10.0f};
@@ -71,9 +71,9 @@ TEST(LatLonLongitudes, EachFormKeepsItsSense) {
     EXPECT_EQ(east.lon[n], east_expected[n]) << "column " << x[n];
   }
   EXPECT_TRUE(std::signbit(west.lon[0]));  // 0 E negated
-  EXPECT_EQ(lon_sense(NavForm::model_run, 0), LonSense::west_positive);
-  EXPECT_EQ(lon_sense(NavForm::mos, 0), LonSense::west_positive);
-  EXPECT_EQ(lon_sense(NavForm::collected, 0), LonSense::east_positive);
+  EXPECT_EQ(lon_sense(kModelRunNav, 0), LonSense::west_positive);
+  EXPECT_EQ(lon_sense(kMosNav, 0), LonSense::west_positive);
+  EXPECT_EQ(lon_sense(kCollectedNav, 0), LonSense::east_positive);
 }
 
 // Rows spanning less than a degree keep their own step; a last longitude
@@ -95,7 +95,7 @@ TEST(LatLonLongitudes, SpanOfTheRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Kgds k = make_kgds({0, c.im, 2, 10000, c.lo1, 128, 11000, c.lo2, 500, 1000, c.scan});
-    const auto r = test::to_earth(k, {2.0f}, {1.0f}, NavForm::collected);
+    const auto r = test::to_earth(k, {2.0f}, {1.0f}, kCollectedNav);
     ASSERT_EQ(r.nret, 1);
     EXPECT_NEAR(r.lon[0], c.second, 1.0e-4);
   }
@@ -210,7 +210,7 @@ TEST(GridPointLayout, TakesTheDecodedFieldsDescription) {
   std::int32_t nret = 0;
   NullSink quiet;
   GDSWIZ(field.kgds_array(), kGridPointsToEarth, 6, kNavFill, x, y, nret, lat, lon, Io{quiet, quiet},
-         NavForm::model_run);
+         kModelRunNav);
   EXPECT_EQ(nret, 6);
   EXPECT_NEAR(lat[5], 11.0f, 1.0e-5);
   EXPECT_NEAR(lon[5], -22.0f, 1.0e-5);

@@ -8,6 +8,21 @@
 #include "console/sinks.hpp"
 #include "navigation/gdswiz.hpp"
 
+namespace ingest {
+
+// The navigation settings the programs' profiles set.
+inline constexpr NavSettings kModelRunNav{};
+inline constexpr NavSettings kMosNav{.lambert_lon_sense = LonSense::west_positive};
+inline constexpr NavSettings kCollectedNav{
+    .lon_sense = LonSense::east_positive,
+    .lambert_lon_sense = LonSense::east_positive,
+    .rotated_lon_sense = LonSense::east_positive,
+    .lat_lon_grids_only = true,
+    .progress = ProgressArithmetic::n_times_reciprocal,
+};
+
+}  // namespace ingest
+
 namespace ingest::test {
 
 struct NavRun {
@@ -26,13 +41,13 @@ inline Kgds make_kgds(std::initializer_list<std::int32_t> words, std::int32_t wo
   return k;
 }
 
-inline void run(NavRun& r, const Kgds& kgds, int iopt, NavForm form) {
+inline void run(NavRun& r, const Kgds& kgds, int iopt, NavSettings form) {
   GDSWIZ(kgds, iopt, static_cast<std::int32_t>(r.x.size()), kNavFill, r.x, r.y, r.nret, r.lat, r.lon, Io{r.con, r.log},
          form);
 }
 
 // IOPT 0 over npts points.
-inline NavRun all_points(const Kgds& kgds, std::size_t npts, NavForm form = NavForm::model_run) {
+inline NavRun all_points(const Kgds& kgds, std::size_t npts, NavSettings form = kModelRunNav) {
   NavRun r;
   r.x.assign(npts, 0.0f);
   r.y.assign(npts, 0.0f);
@@ -44,7 +59,7 @@ inline NavRun all_points(const Kgds& kgds, std::size_t npts, NavForm form = NavF
 
 // IOPT 1 at the given grid coordinates.
 inline NavRun to_earth(const Kgds& kgds, std::vector<float> x, std::vector<float> y,
-                       NavForm form = NavForm::model_run) {
+                       NavSettings form = kModelRunNav) {
   NavRun r;
   r.x = std::move(x);
   r.y = std::move(y);
@@ -56,7 +71,7 @@ inline NavRun to_earth(const Kgds& kgds, std::vector<float> x, std::vector<float
 
 // IOPT -1 at the given earth coordinates (longitudes east-positive).
 inline NavRun to_grid(const Kgds& kgds, std::vector<float> lat, std::vector<float> lon,
-                      NavForm form = NavForm::model_run) {
+                      NavSettings form = kModelRunNav) {
   NavRun r;
   r.lat = std::move(lat);
   r.lon = std::move(lon);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture_grids.hpp"
+#include "nav_run.hpp"
 #include "navigation/gdswiz.hpp"
 
 namespace ingest {
@@ -53,29 +54,21 @@ bool goes_round(const FixtureGrid& g) {
   return std::llabs(static_cast<long long>(g.kgds[8]) * g.columns - 360000) <= 1;
 }
 
-const NavForm kForms[] = {NavForm::model_run, NavForm::mos, NavForm::collected};
-
-const char* form_name(NavForm form) {
-  switch (form) {
-    case NavForm::model_run:
-      return "model_run";
-    case NavForm::mos:
-      return "mos";
-    case NavForm::collected:
-      return "collected";
-  }
-  return "?";
-}
+struct NamedNav {
+  const char* name;
+  NavSettings form;
+};
+const NamedNav kForms[] = {{"model_run", kModelRunNav}, {"mos", kMosNav}, {"collected", kCollectedNav}};
 
 // The collected program navigates latitude/longitude grids only.
-bool form_knows(NavForm form, const FixtureGrid& g) { return form != NavForm::collected || g.kgds[0] == 0; }
+bool form_knows(const NavSettings& form, const FixtureGrid& g) { return !form.lat_lon_grids_only || g.kgds[0] == 0; }
 
 struct Navigated {
   std::vector<float> x, y, lat, lon;
   std::int32_t nret = -1;
 };
 
-Navigated grid_points_to_earth(const FixtureGrid& g, NavForm form) {
+Navigated grid_points_to_earth(const FixtureGrid& g, NavSettings form) {
   const auto n = static_cast<std::size_t>(g.columns * g.rows);
   Navigated r{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<float>(n)};
   NullSink quiet;
@@ -88,8 +81,8 @@ class OracleTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OracleTest, EveryPointAgreesWithEcCodes) {
   const FixtureGrid g = load_fixture(GetParam());
-  for (NavForm form : kForms) {
-    SCOPED_TRACE(form_name(form));
+  for (const auto& [name, form] : kForms) {
+    SCOPED_TRACE(name);
     const Navigated r = grid_points_to_earth(g, form);
     if (!form_knows(form, g)) {
       EXPECT_EQ(r.nret, 0);
@@ -114,9 +107,9 @@ TEST_P(OracleTest, EveryPointAgreesWithEcCodes) {
 TEST_P(OracleTest, EcCodesPositionsLandOnTheirGridPoints) {
   const FixtureGrid g = load_fixture(GetParam());
   const auto n = static_cast<std::size_t>(g.columns * g.rows);
-  for (NavForm form : kForms) {
+  for (const auto& [name, form] : kForms) {
     if (!form_knows(form, g)) continue;
-    SCOPED_TRACE(form_name(form));
+    SCOPED_TRACE(name);
     std::vector<float> x(n), y(n), lat(n), lon(n);
     std::size_t k = 0;
     for (std::int64_t j = 1; j <= g.rows; ++j) {
@@ -147,9 +140,9 @@ TEST_P(OracleTest, EcCodesPositionsLandOnTheirGridPoints) {
 // Grid to earth and back, at points between the grid points as well.
 TEST_P(OracleTest, GridToEarthAndBack) {
   const FixtureGrid g = load_fixture(GetParam());
-  for (NavForm form : kForms) {
+  for (const auto& [name, form] : kForms) {
     if (!form_knows(form, g)) continue;
-    SCOPED_TRACE(form_name(form));
+    SCOPED_TRACE(name);
     std::vector<float> x, y;
     for (double j = 1.0; j <= static_cast<double>(g.rows); j += 0.75) {
       for (double i = 1.0; i <= static_cast<double>(g.columns); i += 0.6) {

@@ -78,7 +78,7 @@ struct Interpolated {
 };
 
 Interpolated interpolate(const Kgds& in, const Field& field, std::int32_t mi, const Kgds& out, std::int32_t mo,
-                         NavForm form = NavForm::model_run) {
+                         NavSettings form = kModelRunNav) {
   Interpolated r;
   r.lo.assign(static_cast<std::size_t>(mo), 0x55);
   r.go.assign(static_cast<std::size_t>(mo), 123.0f);
@@ -209,7 +209,7 @@ TEST(Polates0, NeverReadsBeyondTheInputField) {
 TEST(Polates0, OutputLongitudesAreReadEastPositive) {
   const Field field = global_field([](int i, int) { return static_cast<float>(i); });  // east longitude + 1
   const Kgds lambert = make_kgds({3, 5, 4, 35000, 255000, 8, 265000, 80000, 80000, 0, 64, 25000, 25000});
-  for (NavForm form : {NavForm::model_run, NavForm::mos}) {
+  for (NavSettings form : {kModelRunNav, kMosNav}) {
     const auto r = interpolate(kGlobal, field, 65160, lambert, 20, form);
     ASSERT_EQ(r.no, 20);
     const auto nav = test::all_points(lambert, 20, form);
@@ -220,12 +220,12 @@ TEST(Polates0, OutputLongitudesAreReadEastPositive) {
   }
   // A latitude/longitude output in each form: 100 W.
   const Kgds out = make_kgds({0, 2, 2, 40000, 260000, 128, 41000, 261000, 1000, 1000, 64});
-  for (NavForm form : {NavForm::model_run, NavForm::mos, NavForm::collected}) {
+  for (NavSettings form : {kModelRunNav, kMosNav, kCollectedNav}) {
     const auto r = interpolate(kGlobal, field, 65160, out, 4, form);
     EXPECT_NEAR(r.go[0], 261.0f, 1.0e-3);
   }
   // The collected form knows no Lambert grid.
-  EXPECT_EQ(interpolate(kGlobal, field, 65160, lambert, 20, NavForm::collected).status,
+  EXPECT_EQ(interpolate(kGlobal, field, 65160, lambert, 20, kCollectedNav).status,
             PolatesStatus::no_output_points);
 }
 

@@ -73,7 +73,7 @@ CornerResult corners(const Kgds& k, std::string code, float xoff, float yoff, fl
                      float lat2, float lon2) {
   CornerResult r{std::move(code), xoff, yoff, spacing, 0, 0, 0, 0};
   CNRPTS("ABCD", k, -105.0f, r.xoff, r.yoff, r.spacing, 60.0f, 10, 10, r.code, lat1, lon1, lat2, lon2, r.x1, r.y1, r.x2,
-         r.y2, NavForm::model_run);
+         r.y2, kModelRunNav);
   return r;
 }
 

@@ -88,7 +88,7 @@ TEST(Progress, WhichRoutinesWriteWhichLines) {
   ASSERT_FALSE(polar_lines.empty());
   EXPECT_EQ(polar_lines.front(), line(1));
   // The collected form writes the same lines.
-  EXPECT_EQ(test::all_points(latlon, 100, NavForm::collected).con.lines(), kTens);
+  EXPECT_EQ(test::all_points(latlon, 100, kCollectedNav).con.lines(), kTens);
   // Lines go to the console only, with CR LF.
   const auto r = test::all_points(latlon, 20);
   EXPECT_TRUE(r.log.bytes().empty());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixture_grids.hpp"
+#include "nav_run.hpp"
 #include "navigation/gdswiz.hpp"
 
 namespace ingest {
@@ -90,7 +91,7 @@ TEST_P(ProjOracleTest, EveryPointAgreesWithProj) {
   const PJ_COORD first = proj_trans(p, PJ_FWD, proj_coord(proj_torad(k[4] / 1000.0), proj_torad(k[3] / 1000.0), 0, 0));
 
   const auto n = static_cast<std::size_t>(im) * static_cast<std::size_t>(jm);
-  for (NavForm form : {NavForm::model_run, NavForm::mos}) {
+  for (NavSettings form : {kModelRunNav, kMosNav}) {
     std::vector<float> x(n), y(n), lat(n), lon(n);
     std::int32_t nret = -1;
     NullSink quiet;

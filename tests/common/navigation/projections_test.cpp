@@ -58,8 +58,8 @@ TEST(Lambert, EachFormReturnsItsOwnLongitudes) {
   // The pole and 10 E lie off the grid; a grid of 2000 x 2000 points holds them.
   Kgds wide = kLambert;
   wide[1] = wide[2] = 2000;
-  const auto model = test::to_earth(wide, x, y, NavForm::model_run);
-  const auto mos = test::to_earth(wide, x, y, NavForm::mos);
+  const auto model = test::to_earth(wide, x, y, kModelRunNav);
+  const auto mos = test::to_earth(wide, x, y, kMosNav);
   EXPECT_EQ(model.lat[0], 90.0f);
   EXPECT_EQ(model.lon[0], 360.0f);  // 360 minus 0
   EXPECT_EQ(mos.lon[0], 0.0f);
@@ -68,8 +68,8 @@ TEST(Lambert, EachFormReturnsItsOwnLongitudes) {
   EXPECT_NEAR(mos.lon[1], 100.0f, 1.0e-4);    // west-positive
   EXPECT_NEAR(model.lon[2], 350.0f, 1.0e-4);  // 360 - 10
   EXPECT_NEAR(mos.lon[2], -10.0f, 1.0e-4);
-  EXPECT_EQ(lon_sense(NavForm::model_run, 3), LonSense::west_360_minus_east);
-  EXPECT_EQ(lon_sense(NavForm::mos, 3), LonSense::west_positive);
+  EXPECT_EQ(lon_sense(kModelRunNav, 3), LonSense::west_360_minus_east);
+  EXPECT_EQ(lon_sense(kMosNav, 3), LonSense::west_positive);
 }
 
 TEST(Lambert, TenEastInEachForm) {
@@ -77,8 +77,8 @@ TEST(Lambert, TenEastInEachForm) {
   const Kgds europe = make_kgds({3, 41, 41, 30000, 350000, 8, 10000, 80000, 80000, 0, 64, 45000, 45000});
   const auto at = test::to_grid(europe, {45.0f}, {10.0f});
   ASSERT_EQ(at.nret, 1);
-  EXPECT_NEAR(test::to_earth(europe, at.x, at.y, NavForm::model_run).lon[0], 350.0f, 1.0e-4);
-  EXPECT_NEAR(test::to_earth(europe, at.x, at.y, NavForm::mos).lon[0], -10.0f, 1.0e-4);
+  EXPECT_NEAR(test::to_earth(europe, at.x, at.y, kModelRunNav).lon[0], 350.0f, 1.0e-4);
+  EXPECT_NEAR(test::to_earth(europe, at.x, at.y, kMosNav).lon[0], -10.0f, 1.0e-4);
 }
 
 TEST(Lambert, EarthToGridTakesEastPositiveLongitudesOnEitherSide) {
@@ -139,8 +139,8 @@ TEST(Rotated, LongitudesAreEastInZeroTo360) {
     EXPECT_GE(lon, 0.0f);
     EXPECT_LT(lon, 360.0f);
   }
-  EXPECT_EQ(lon_sense(NavForm::model_run, 201), LonSense::east_0_to_360);
-  EXPECT_EQ(lon_sense(NavForm::mos, 202), LonSense::east_0_to_360);
+  EXPECT_EQ(lon_sense(kModelRunNav, 201), LonSense::east_0_to_360);
+  EXPECT_EQ(lon_sense(kMosNav, 202), LonSense::east_0_to_360);
   // The centre point lies on the centre, rounded to whole degrees.
   EXPECT_NEAR(r.lat[8 * 21 + 10], 60.0f, 1.0e-4);
   EXPECT_NEAR(r.lon[8 * 21 + 10], 350.0f, 1.0e-4);
@@ -222,7 +222,7 @@ TEST(Degenerate, DescriptionsThatCannotBeNavigated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (NavForm form : {NavForm::model_run, NavForm::mos}) {
+    for (NavSettings form : {kModelRunNav, kMosNav}) {
       const auto all = test::all_points(c.kgds, 100, form);
       EXPECT_EQ(all.nret, 0);
       for (std::size_t n = 0; n < 100; ++n) {
@@ -249,7 +249,7 @@ TEST(Degenerate, DescriptionsThatCannotBeNavigated) {
 }
 
 TEST(Degenerate, TheCollectedFormKnowsLatitudeLongitudeGridsOnly) {
-  const auto r = test::all_points(kLambert, 93 * 65, NavForm::collected);
+  const auto r = test::all_points(kLambert, 93 * 65, kCollectedNav);
   EXPECT_EQ(r.nret, 0);
   EXPECT_EQ(r.lat[0], kNavFill);
   EXPECT_EQ(r.lon[93 * 65 - 1], kNavFill);
@@ -276,7 +276,7 @@ TEST(Options, OtherOptionsConvertNothing) {
   r.y = {1.0f};
   r.lat = {0.0f};
   r.lon = {0.0f};
-  test::run(r, kPolar, 2, NavForm::model_run);
+  test::run(r, kPolar, 2, kModelRunNav);
   EXPECT_EQ(r.nret, 0);
   EXPECT_EQ(r.lat[0], 0.0f);
   EXPECT_TRUE(r.con.bytes().empty());

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/byte_order.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/io_status.hpp"
@@ -14,6 +15,32 @@ namespace ingest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Octets numbered from 1 as the WMO tables count; octets outside the
+// message read 0, the others keep their places.
+TEST(OctetReaderTest, OneBasedBigEndianAndZeroOutside) {
+  const std::array<std::uint8_t, 8> msg{'G', 'R', 'I', 'B', 0x00, 0x01, 0x2C, 0x81};
+  struct Case {
+    std::size_t n;
+    int count;
+    std::uint64_t value;
+  };
+  const Case cases[] = {
+      {1, 1, 'G'},          {8, 1, 0x81},         {9, 1, 0},     {0, 1, 0},
+      {1, 4, 0x47524942u},  {5, 3, 0x00012Cu},    {7, 4, 0x2C810000u},
+      {0, 2, 0x47u},        {1, 0, 0},            {1, 8, 0x475249420001'2C81ull},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(octets(msg, c.n, c.count), c.value) << "octets " << c.n << " x" << c.count;
+  }
+  EXPECT_EQ(octet(msg, 6), 0x01u);
+  // Sign bit, then magnitude.
+  EXPECT_EQ(signed_octets(msg, 8, 1), -1);
+  EXPECT_EQ(signed_octets(msg, 6, 2), 0x012C);
+  EXPECT_EQ(signed_octets(msg, 7, 2), 0x2C81);
+  EXPECT_EQ(signed_octets(msg, 8, 2), -0x0100);
+  EXPECT_EQ(signed_octets(msg, 1, 0), 0);
+}
 
 TEST(PathsTest, RelativeAndDriveNames) {
   test::ScratchDir dir;

@@ -62,7 +62,7 @@ TEST_F(PosfilTest, TableOfCases) {
     std::string skip;
     (void)data.read(skip);  // the caller's file is somewhere
     con.clear();
-    PosfilStatus st = posfil(nmb + std::string(69, ' '), data, c.index, msgs);
+    PosfilStatus st = POSFIL(nmb + std::string(69, ' '), data, c.index, msgs);
     EXPECT_EQ(st, c.status);
     if (c.next) {
       EXPECT_EQ(next_line(), c.next);
@@ -72,7 +72,7 @@ TEST_F(PosfilTest, TableOfCases) {
 }
 
 TEST_F(PosfilTest, MissingFileTable) {
-  PosfilStatus st = posfil("NMBMODE.DAT ", data, 2, msgs);
+  PosfilStatus st = POSFIL("NMBMODE.DAT ", data, 2, msgs);
   EXPECT_EQ(st, PosfilStatus::NotPositioned);
   EXPECT_EQ(con.bytes(), kBlank79 + " READ ERROR  DATA\\FILTBL.DAT   POSFIL 0029" + kBlank79);
 }
