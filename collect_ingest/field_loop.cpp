@@ -1,6 +1,6 @@
 // The field loop over the groups of GRIBDATA.INV: each group is one field in
 // up to eight octants. A field that no selected octant holds is passed over;
-// otherwise every selected octant must be there; each is re-read from its
+// otherwise every selected octant must be there; each is read from its
 // file at its recorded offset, decoded in full, checked to be the recorded
 // field, matched against the tables and placed into the composite, which is
 // written when the last selected octant is placed. A refusal of any octant
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "console/stop.hpp"
 #include "convert/cnv21.hpp"
@@ -32,6 +34,48 @@ constexpr int kFirstOctantGrid = 37;
 std::int64_t decoded_points(const DecodedField& f) {
   if (f.kgds(2) == 65535 || f.kgds(3) == 65535) return f.kgds(21);
   return static_cast<std::int64_t>(f.kgds(2)) * f.kgds(3);
+}
+
+// The bytes of an input file one message needs, read at their offset
+// rather than the whole file, so that a file of many messages is read once
+// over the whole field loop. A byte outside the file reads 0.
+class FileSlice {
+ public:
+  FileSlice(const DirectFile& file, std::int64_t size) : file_(file), size_(size) {}
+
+  // Holds bytes from..to-1 (0-based) of the file, as far as the file goes.
+  void read(std::int64_t from, std::int64_t to) {
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min(to, size_);
+    first_ = from;
+    bytes_.assign(static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0)), 0);
+    if (!bytes_.empty()) (void)file_.read_at(from, bytes_);
+  }
+  std::uint32_t byte(std::int64_t at) const {
+    const std::int64_t i = at - first_;
+    return i >= 0 && i < static_cast<std::int64_t>(bytes_.size()) ? bytes_[static_cast<std::size_t>(i)] : 0u;
+  }
+  // Bytes from..from+count-1, which the slice holds.
+  std::span<const std::uint8_t> bytes(std::int64_t from, std::size_t count) const {
+    return std::span<const std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(from - first_), count);
+  }
+  std::int64_t size() const { return size_; }
+
+ private:
+  const DirectFile& file_;
+  std::int64_t size_;
+  std::int64_t first_ = 0;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Octet n (1-based) of a message that starts at byte p (1-based) of `file`;
+// 0 beyond the file.
+std::uint32_t octet(const FileSlice& file, std::int64_t p, int n) { return file.byte(p - 1 + n - 1); }
+
+std::uint64_t octets(const FileSlice& file, std::int64_t p, int first, int count) {
+  std::uint64_t v = 0;
+  for (int k = 0; k < count; ++k) v = v << 8 | octet(file, p, first + k);
+  return v;
 }
 
 std::int32_t reduce_longitude(std::int32_t v) { return v > 180000 ? v - 360000 : v; }
@@ -152,36 +196,39 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
   if (!entry_of(host_path(path), entry)) con_.write(FreeLine("Invalid file or path name"));
   log_.write("     " + record.path.substr(0, 60));
 
-  std::string bytes;
-  if (read_whole_file(host_path(path), bytes) != ios::kOk) {
+  DirectFile input;
+  if (input.open_host(host_path(path), 1, OpenMode::MustExist, true) != ios::kOk) {
     ++missing_files_;
     log_.write("     *** GRIB DATA NOT PROCESSED - MISSING: " + file_name20_);
     return false;
   }
   log_.write("     NEW GRIB DATA FILE OPENED: " + name.substr(0, 30));
-  const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  const auto size = static_cast<std::int64_t>(file.size());
+  FileSlice file(input, input.size_bytes());
+  const std::int64_t size = file.size();
 
   // The message is the one recorded at its offset: a "GRIB" met before it
-  // belongs to another message, and none is looked for past it.
+  // belongs to another message, and none is looked for past it. Its first
+  // octets are read first, then the whole message once its length is known.
+  constexpr std::int64_t kHead = 16;
   std::int64_t length = 0;
   int edition = 0;
   const std::int64_t p = istbyt;
-  const bool grib_at = start <= p && p >= 1 && p + 3 <= size && std::equal(file.begin() + (p - 1), file.begin() + (p + 3),
-                                                                           "GRIB");
+  if (p >= 1) file.read(p - 1, p - 1 + kHead);
+  const bool grib_at = start <= p && p >= 1 && p + 3 <= size && octet(file, p, 1) == 'G' && octet(file, p, 2) == 'R' &&
+                       octet(file, p, 3) == 'I' && octet(file, p, 4) == 'B';
   if (grib_at) {
-    edition = p + 7 <= size ? static_cast<int>(octet(from_byte(file, p), 8)) : 1;
+    edition = p + 7 <= size ? static_cast<int>(octet(file, p, 8)) : 1;
     if (edition == 0) {
       both(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
     } else {
       log_.write(FreeLine());
       if (edition == 2) {
-        const std::uint64_t total = octets(from_byte(file, p), 9, 8);
+        const std::uint64_t total = octets(file, p, 9, 8);
         length = total < (1ull << 31) ? static_cast<std::int64_t>(total) : -1;
         log_.write(FreeLine("===== BEGIN NEW GRIB EDITION 2 RECORD ====="));
       } else {
         edition = 1;
-        length = static_cast<std::int64_t>(octets(from_byte(file, p), 5, 3));
+        length = static_cast<std::int64_t>(octets(file, p, 5, 3));
         log_.write(FreeLine("===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
       }
     }
@@ -193,15 +240,18 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
     log_.write(FreeLine("REC#,SIZE = ").i32(messages_found_).i32(length));
     field_.kpds_array().fill(0);
     const std::int64_t end = p - 1 + std::max<std::int64_t>(length, 0);
+    file.read(std::min(p - 1, end - 4), std::max(p - 1 + kHead, end));
     std::uint32_t last4 = 0;
-    for (std::int64_t n = end - 3; n <= end; ++n) last4 = last4 << 8 | (n >= 1 ? octet(file, static_cast<std::size_t>(n)) : 0u);
+    for (int k = 0; k < 4; ++k) {
+      const std::int64_t at = end - 4 + k;
+      last4 = last4 << 8 | file.byte(at);
+    }
     if (last4 != 0x37373737u) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "%8X", last4);
       log_.write("     *** LAST 4 CHRS OF" + fmt_int(length, 5) + ", BYTE GRIB MESSAGE=" + hex);
     }
-    msg = file.subspan(static_cast<std::size_t>(p - 1),
-                       static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, size - (p - 1))));
+    msg = file.bytes(p - 1, static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, size - (p - 1))));
   } else {
     label_counter_ += 1;
     length = 0;

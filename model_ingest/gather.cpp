@@ -11,7 +11,10 @@
 namespace ingest {
 
 MessageGatherer::MessageGatherer(std::size_t buffer_bytes, bool edition_lines, Io io)
-    : edition_lines_(edition_lines), io_(io), buffer_(buffer_bytes, ' ') {}
+    : edition_lines_(edition_lines),
+      io_(io),
+      capacity_(std::max(buffer_bytes, 2 * kRecord)),
+      buffer_(2 * kRecord, ' ') {}
 
 int MessageGatherer::read_record(std::int64_t record, std::size_t chunk) {
   // Bytes a short last record does not cover are blank, never left over
@@ -19,6 +22,13 @@ int MessageGatherer::read_record(std::int64_t record, std::size_t chunk) {
   std::uint8_t* dst = buffer_.data() + (chunk - 1) * kRecord;
   std::fill(dst, dst + kRecord, ' ');
   return input_.read(record, std::span<std::uint8_t>(dst, kRecord));
+}
+
+bool MessageGatherer::read_records(std::int64_t first, std::int64_t last, std::size_t chunk) {
+  const auto count = static_cast<std::size_t>(last - first + 1);
+  std::uint8_t* dst = buffer_.data() + (chunk - 1) * kRecord;
+  return input_.read_at((first - 1) * static_cast<std::int64_t>(kRecord),
+                        std::span<std::uint8_t>(dst, count * kRecord)) == ios::kOk;
 }
 
 void MessageGatherer::restore_window() {
@@ -47,7 +57,7 @@ int MessageGatherer::open(const std::string& path) {
 }
 
 std::optional<GatheredMessage> MessageGatherer::next() {
-  const std::size_t chunks = buffer_.size() / kRecord;
+  const std::size_t chunks = capacity_ / kRecord;
   if (!readable_) return std::nullopt;
   {
     // Restore the window.
@@ -108,6 +118,8 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       const std::int64_t q = window_record_ + static_cast<std::int64_t>(k) - 1;
       io_.log.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
       const bool flag_before = end_of_data_;
+      // The buffer grows to the largest message met, within its capacity.
+      if (buffer_.size() < (k + 1) * kRecord) buffer_.resize((k + 1) * kRecord, ' ');
       if (read_record(q, k) != ios::kOk) {
         end_of_data_ = true;
         std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(k * kRecord),
@@ -137,6 +149,12 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       last_chunk_ = static_cast<std::int64_t>(k);
       io_.log.write(FreeLine(" IRDST/IRDEND/IGRBZZ=").i32(r_old + 2).i32(q - 1).i32(3));
       end_of_data_ = false;
+      // The body is read in one read; record by record only when that read
+      // fails, so that the record at fault is named.
+      if (q - 1 >= r_old + 2 && read_records(r_old + 2, q - 1, 3)) {
+        restart_ = true;
+        return GatheredMessage{std::span<const std::uint8_t>(buffer_.data() + p - 1, n), edition, r_old, p};
+      }
       for (std::int64_t rec = r_old + 2, chunk = 3; rec <= q - 1; ++rec, ++chunk) {
         if (read_record(rec, static_cast<std::size_t>(chunk)) != ios::kOk) {
           io_.log.write(FreeLine(" ****ERROR READING RECORD").i32(rec).text(" INTO").i32(chunk));

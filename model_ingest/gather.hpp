@@ -29,7 +29,8 @@ class MessageGatherer {
  public:
   static constexpr std::size_t kRecord = 100;
 
-  // `buffer_bytes`: the message buffer; `edition_lines`: "GRIB EDITION n" log lines.
+  // `buffer_bytes`: the capacity of the message buffer, which holds the
+  // largest message met; `edition_lines`: "GRIB EDITION n" log lines.
   MessageGatherer(std::size_t buffer_bytes, bool edition_lines, Io io);
 
   // Opens a file of the input folder and reads its first two records;
@@ -49,10 +50,14 @@ class MessageGatherer {
 
  private:
   int read_record(std::int64_t record, std::size_t chunk);
+  // Records first..last into chunks from `chunk` on in one read; false
+  // when any of them is not whole in the file.
+  bool read_records(std::int64_t first, std::int64_t last, std::size_t chunk);
   void restore_window();
 
   bool edition_lines_;
   Io io_;
+  std::size_t capacity_;              // the largest message buffer, in bytes
   std::vector<std::uint8_t> buffer_;  // bytes 1-200 are the search window, viewed as 100-byte chunks
   std::array<std::uint8_t, kRecord> window1_{};
   std::array<std::uint8_t, kRecord> window2_{};

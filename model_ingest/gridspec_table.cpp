@@ -186,6 +186,19 @@ StorageOrder storage_order(const DecodedGrid& d, const GridPlacement& p, std::si
   return order;
 }
 
+bool keeps_every_point(const DecodedGrid& d, const GridPlacement& p) {
+  const SubWindow& w = p.window;
+  const SubWindow& s = p.sub;
+  return !d.whole_reversed && !d.rows_mirrored && p.code1 == ' ' && p.code2 == ' ' && s.i1 == w.i1 && s.i2 == w.i2 &&
+         s.j1 == w.j1 && s.j2 == w.j2;
+}
+
+std::int64_t kept_in_place(const GridPlacement& p) {
+  const std::int64_t nx = std::max(p.window.i2 - p.window.i1 + 1, 0);
+  const std::int64_t ny = std::max(p.window.j2 - p.window.j1 + 1, 0);
+  return nx * ny;
+}
+
 template bool reorient<float>(char, std::span<float>, std::span<std::uint8_t>, int, int);
 template bool reorient<std::int32_t>(char, std::span<std::int32_t>, std::span<std::uint8_t>, int, int);
 template std::int64_t cut_sub_window<float>(std::span<float>, std::span<std::uint8_t>, const SubWindow&,

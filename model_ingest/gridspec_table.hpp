@@ -69,4 +69,10 @@ std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, 
 // every point the steps reach).
 StorageOrder storage_order(const DecodedGrid& decoded, const GridPlacement& placement, std::size_t places);
 
+// Whether that order leaves every point where it is: no listed-grid turn, no
+// reorientation code, the whole window kept. The places kept are then the
+// window's points.
+bool keeps_every_point(const DecodedGrid& decoded, const GridPlacement& placement);
+std::int64_t kept_in_place(const GridPlacement& placement);
+
 }  // namespace ingest

@@ -121,23 +121,34 @@ void ModelRunDriver::write_field(const DecodedGrid& decoded, const MatchedField&
   const std::size_t places = std::min(
       field_.capacity(),
       static_cast<std::size_t>(std::max({decoded.npts, p.npts, p.nps, std::int64_t{0}})));
-  const StorageOrder order = storage_order(decoded, p, places);
-  if (order.refused) {
-    both(FreeLine(" ****UNABLE TO TURN A GRID THAT IS NOT SQUARE - NOT PROCESSED"));
-    ++error_total_;
-    return;
-  }
+  field_.hold_points(places);
   const std::size_t n = static_cast<std::size_t>(p.nps);
-  std::vector<float> values(n);
-  std::vector<std::uint8_t> present(n);
+  // An order that leaves every point in place is not built: the values stay
+  // where the decoder put them.
+  const bool in_place = n <= places && keeps_every_point(decoded, p);
+  StorageOrder order;
   std::int64_t missing = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    values[i] = field_.data()[static_cast<std::size_t>(order.value_source[i])];
-    present[i] = field_.kbms()[static_cast<std::size_t>(order.source[i])];
-    if (static_cast<std::int64_t>(i) < order.kept && present[i] == 0) ++missing;
+  if (in_place) {
+    const auto kept_places = static_cast<std::size_t>(std::min<std::int64_t>(kept_in_place(p), static_cast<std::int64_t>(n)));
+    missing = std::count(field_.kbms().begin(), field_.kbms().begin() + static_cast<std::ptrdiff_t>(kept_places),
+                         std::uint8_t{0});
+  } else {
+    order = storage_order(decoded, p, places);
+    if (order.refused) {
+      both(FreeLine(" ****UNABLE TO TURN A GRID THAT IS NOT SQUARE - NOT PROCESSED"));
+      ++error_total_;
+      return;
+    }
+    std::vector<float> values(n);
+    std::vector<std::uint8_t> present(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      values[i] = field_.data()[static_cast<std::size_t>(order.value_source[i])];
+      present[i] = field_.kbms()[static_cast<std::size_t>(order.source[i])];
+      if (static_cast<std::int64_t>(i) < order.kept && present[i] == 0) ++missing;
+    }
+    std::copy(values.begin(), values.end(), field_.data().begin());
+    std::copy(present.begin(), present.end(), field_.kbms().begin());
   }
-  std::copy(values.begin(), values.end(), field_.data().begin());
-  std::copy(present.begin(), present.end(), field_.kbms().begin());
   std::span<float> kept(field_.data().data(), n);
   std::span<std::uint8_t> kept_flags(field_.kbms().data(), n);
   if (missing != 0) FILL_NEW(kept, p.nxs, p.nys, kept_flags);
@@ -157,7 +168,7 @@ void ModelRunDriver::write_field(const DecodedGrid& decoded, const MatchedField&
     finish_file(true);
     end_run();
   }
-  if (slot_before == 2) add_masks_and_geometry(decoded, order);
+  if (slot_before == 2) add_masks_and_geometry(decoded, in_place ? storage_order(decoded, p, places) : order);
   save_grid();
 }
 
@@ -179,7 +190,7 @@ void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const Storag
     const std::int32_t k = order.source[i];
     origin[i] = flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k;
   }
-  std::span<float> work(field_.data().data(), field_.capacity());
+  std::span<float> work(field_.data());
   (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, p.sub, static_cast<std::int32_t>(p.npts), origin,
                GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), profile_.inventory_slots,
                               &field_.kgds_array()},

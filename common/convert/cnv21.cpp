@@ -106,15 +106,33 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         continue;
       }
       const auto n = static_cast<std::size_t>(gfld.ngrdpts);
-      std::copy_n(gfld.fld.begin(), n, field.data().begin());
-      if (gfld.bmap.size() >= n) std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
-      else std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
+      field.hold_points(n);
       // Rows of one direction, in the order the GRIB1 decoder delivers them.
+      // Rows that need only be turned south first are copied once, each to
+      // its place.
       field.rows_reversed = false;
-      (void)to_row_major(field, gfld.ngrdpts);
-      if (rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {
-        reverse_rows(field);
+      const bool by_rows = (field.kgds(11) & (kScanColumnMajor | kScanAlternating)) == 0;
+      const bool flags = gfld.bmap.size() >= n;
+      if (by_rows && rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {
+        const auto ni = static_cast<std::size_t>(field.kgds(2));
+        const std::size_t nj = n / ni;
+        for (std::size_t r = 0; r < nj; ++r) {
+          const std::size_t to = (nj - 1 - r) * ni;
+          std::copy_n(gfld.fld.begin() + static_cast<std::ptrdiff_t>(r * ni), ni, field.data().begin() + static_cast<std::ptrdiff_t>(to));
+          if (flags)
+            std::copy_n(gfld.bmap.begin() + static_cast<std::ptrdiff_t>(r * ni), ni, field.kbms().begin() + static_cast<std::ptrdiff_t>(to));
+        }
+        if (!flags) std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
         field.rows_reversed = true;
+      } else {
+        std::copy_n(gfld.fld.begin(), n, field.data().begin());
+        if (flags) std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
+        else std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
+        (void)to_row_major(field, gfld.ngrdpts);
+        if (rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {
+          reverse_rows(field);
+          field.rows_reversed = true;
+        }
       }
       result.iret = Cnv21Status::kField;
       return result;

@@ -30,6 +30,7 @@ MakeBmsFldStatus MAKEBMSFLD(std::int64_t npts, std::span<const std::int64_t> bma
     return kBmsBadCount;
   }
   const auto n = static_cast<std::size_t>(npts);
+  field.hold_points(n);
   auto& kbms = field.kbms();
   auto& data = field.data();
   if (bmap.size() < n) {

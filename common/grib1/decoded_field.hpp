@@ -5,8 +5,8 @@
 // ensemble extension (KENS, KPROB, KCLUST, KMEMBR).
 //
 // The word accessors are 1-based, as the GRIB1 tables count: kpds(5) is the
-// parameter number. The caller owns one field for the whole run and sizes its
-// point arrays for the largest grid it accepts.
+// parameter number. The caller owns one field for the whole run and gives its
+// capacity, the largest grid it accepts; decoders hold the points they write.
 
 #include <array>
 #include <cstddef>
@@ -26,9 +26,16 @@ class DecodedField {
   static constexpr int kClustWords = 16;
   static constexpr int kMembrWords = 80;
 
+  // Whether the point arrays are held whole from the start or grow with the
+  // fields decoded into them, up to the capacity.
+  enum class Points { whole, on_demand };
+
   // Capacity in grid points (7,500,000 in the model-run program, 2,500,000 in
   // the MOS program).
-  explicit DecodedField(std::size_t capacity) : kbms_(capacity, 0), data_(capacity, 0.0f) {}
+  explicit DecodedField(std::size_t capacity, Points points = Points::whole)
+      : capacity_(capacity),
+        kbms_(points == Points::whole ? capacity : 0, 0),
+        data_(points == Points::whole ? capacity : 0, 0.0f) {}
 
   std::int32_t& kpds(int i) { return word(kpds_, i); }
   std::int32_t kpds(int i) const { return word(kpds_, i); }
@@ -62,7 +69,16 @@ class DecodedField {
   const std::vector<std::uint8_t>& kbms() const { return kbms_; }
   std::vector<float>& data() { return data_; }
   const std::vector<float>& data() const { return data_; }
-  std::size_t capacity() const { return data_.size(); }
+  std::size_t capacity() const { return capacity_; }
+  // Makes the first n points (at most the capacity) usable; points never
+  // written read 0, as in arrays held whole.
+  void hold_points(std::size_t n) {
+    n = n < capacity_ ? n : capacity_;
+    if (data_.size() < n) {
+      data_.resize(n, 0.0f);
+      kbms_.resize(n, 0);
+    }
+  }
 
   // Clears the four ensemble arrays.
   void clear_ensemble() {
@@ -91,6 +107,7 @@ class DecodedField {
     return a[static_cast<std::size_t>(i - 1)];
   }
 
+  std::size_t capacity_;
   std::array<std::int32_t, kPdsWords> kpds_{};
   std::array<std::int32_t, kGdsWords> kgds_{};
   std::array<std::int32_t, kPtrWords> kptr_{};

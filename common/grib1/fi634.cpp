@@ -35,6 +35,7 @@ void expand_bits(const BitSpan& msg, std::uint64_t pos, std::size_t count, std::
 // All of the first `n` points have a value.
 Kret all_points(DecodedField& f, std::int64_t n) {
   if (n < 0 || static_cast<std::uint64_t>(n) > f.capacity()) return Kret::TooLarge;
+  f.hold_points(static_cast<std::size_t>(n));
   std::fill_n(f.kbms().begin(), static_cast<std::size_t>(n), std::uint8_t{1});
   f.kptr(10) = static_cast<std::int32_t>(n);
   return Kret::Ok;
@@ -62,7 +63,11 @@ Kret map_from_section(const BitSpan& msg, DecodedField& f, BitMapLayout& layout,
   const auto bits = static_cast<std::size_t>(mapbits);
   const std::uint64_t first = bms.bit(7);
   const std::uint64_t capacity = f.capacity();
-  std::uint8_t* kbms = f.kbms().data();
+  // The flags of the first n points, held before they are written.
+  auto held_flags = [&f](std::size_t n) {
+    f.hold_points(n);
+    return f.kbms().data();
+  };
   const int grid = f.kpds(3);
 
   // The pole row is laid out as the predefined grid's, unless a grid
@@ -74,6 +79,7 @@ Kret map_from_section(const BitSpan& msg, DecodedField& f, BitMapLayout& layout,
     if (pole->north) {
       // The map, then the n copies of the pole.
       if (bits + n > capacity) return Kret::TooLarge;
+      std::uint8_t* kbms = held_flags(bits + n);
       expand_bits(msg, first, bits, kbms);
       std::fill_n(kbms + bits, n, std::uint8_t{0});
       f.kptr(10) = static_cast<std::int32_t>(bits + n);
@@ -81,6 +87,7 @@ Kret map_from_section(const BitSpan& msg, DecodedField& f, BitMapLayout& layout,
       // The pole's bit, the n-1 copies, then the rest of the map.
       if (bits < 1) return Kret::BadStructure;
       if (bits + n - 1 > capacity) return Kret::TooLarge;
+      std::uint8_t* kbms = held_flags(bits + n - 1);
       expand_bits(msg, first, 1, kbms);
       std::fill_n(kbms + 1, n - 1, std::uint8_t{0});
       expand_bits(msg, first + 1, bits - 1, kbms + n);
@@ -94,6 +101,7 @@ Kret map_from_section(const BitSpan& msg, DecodedField& f, BitMapLayout& layout,
     // The map bits fill the points of the grid-50 pattern that carry values.
     if (bits < static_cast<std::size_t>(grid50_points_with_value())) return Kret::BadStructure;
     if (static_cast<std::uint64_t>(kGrid50Points) > capacity) return Kret::TooLarge;
+    std::uint8_t* kbms = held_flags(kGrid50Points);
     std::uint64_t pos = first;
     std::size_t i = 0;
     for (int row = 1; row <= kGrid50Rows; ++row) {
@@ -120,7 +128,7 @@ Kret map_from_section(const BitSpan& msg, DecodedField& f, BitMapLayout& layout,
     }
   }
   if (count > capacity) return Kret::TooLarge;
-  expand_bits(msg, first, count, kbms);
+  expand_bits(msg, first, count, held_flags(count));
   f.kptr(10) = static_cast<std::int32_t>(count);
   return Kret::Ok;
 }
@@ -139,6 +147,7 @@ Kret pole_map(DecodedField& f, const PoleRowGrid& pole, BitMapLayout& layout) {
   const auto n = static_cast<std::size_t>(pole.n);
   const auto points = static_cast<std::size_t>(pole.points);
   if (points > f.capacity()) return Kret::TooLarge;
+  f.hold_points(points);
   std::uint8_t* kbms = f.kbms().data();
   std::fill_n(kbms, points, std::uint8_t{1});
   if (pole.north) std::fill_n(kbms + points - n, n, std::uint8_t{0});
@@ -182,6 +191,7 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
     const SizeCheck check = FI637(kGrid50Points, f);
     if (check.result == 0) {
       if (static_cast<std::uint64_t>(kGrid50Points) > f.capacity()) return Kret::TooLarge;
+      f.hold_points(kGrid50Points);
       fill_grid50_map(std::span<std::uint8_t>(f.kbms().data(), kGrid50Points));
       f.kptr(10) = kGrid50Points;
       return Kret::Ok;

@@ -12,6 +12,7 @@
 #include "grib1/scan_order.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -75,10 +76,18 @@ struct Scaling {
   }
 };
 
+// Parts to unpack `units` rows or points of a field of `points` in: a few
+// per worker, each of at least 4096 points.
+std::size_t parts_for(std::size_t units, std::size_t points) {
+  if (worker_count() == 1) return 1;
+  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 12}));
+}
+
 // Simple packing of grid-point values: the k-th packed value goes to the k-th
-// point with a value.
+// point with a value. With every point present, the values are unpacked in
+// parts on the workers, each value from its own bits.
 Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds, unsigned bits,
-                   std::int64_t nval, const Scaling& sc) {
+                   std::int64_t nval, const Scaling& sc, BitMapLayout& layout) {
   const auto npoints = static_cast<std::size_t>(f.kptr(10));
   float* data = f.data().data();
   const std::uint8_t* kbms = f.kbms().data();
@@ -87,8 +96,28 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
   const std::uint64_t start = bds.bit(12);
   if (!msg.holds(start, bits, present, bits)) return Kret::BadStructure;
 
-  if (present == npoints) {
-    msg.for_each_field(start, bits, npoints, [&](std::size_t k, std::uint32_t x) { data[k] = sc.value(x); });
+  if (present == npoints && layout.place_rows_ahead) {
+    // Every point has a value: each row goes straight to its place south
+    // first (the flags, all set, need no turn).
+    const auto ni = static_cast<std::size_t>(f.kgds(2));
+    const std::size_t nj = npoints / ni;
+    const std::size_t parts = parts_for(nj, npoints);
+    run_parts(parts, [&](std::size_t part) {
+      for (std::size_t r = nj * part / parts; r < nj * (part + 1) / parts; ++r) {
+        float* row = data + (nj - 1 - r) * ni;
+        msg.for_each_field(start + static_cast<std::uint64_t>(r) * ni * bits, bits, ni,
+                           [&](std::size_t k, std::uint32_t x) { row[k] = sc.value(x); });
+      }
+    });
+    layout.rows_placed = true;
+  } else if (present == npoints) {
+    const std::size_t parts = parts_for(npoints, npoints);
+    run_parts(parts, [&](std::size_t part) {
+      const std::size_t first = npoints * part / parts;
+      float* out = data + first;
+      msg.for_each_field(start + static_cast<std::uint64_t>(first) * bits, bits, npoints * (part + 1) / parts - first,
+                         [&](std::size_t k, std::uint32_t x) { out[k] = sc.value(x); });
+    });
   } else {
     std::size_t i = 0;
     msg.for_each_field(start, bits, present, [&](std::size_t, std::uint32_t x) {
@@ -108,6 +137,7 @@ Kret unpack_spherical(const BitSpan& msg, DecodedField& f, const Grib1Section& b
   if (!bds.has(12, 4) || payload < 0) return Kret::BadStructure;
   const std::int64_t ncoef = payload / bits;
   if (static_cast<std::uint64_t>(ncoef) + 1 > f.capacity()) return Kret::TooLarge;
+  f.hold_points(static_cast<std::size_t>(ncoef) + 1);
   const std::uint64_t start = bds.bit(16);
   if (!msg.holds(start, bits, static_cast<std::uint64_t>(ncoef), bits)) return Kret::BadStructure;
   float* data = f.data().data();
@@ -138,8 +168,20 @@ bool rows_south_first(const DecodedField& f, std::int64_t npts) {
   return ni > 0 && nj > 1 && ni != 65535 && nj != 65535 && ni * nj == npts;
 }
 
+bool layout_only_turns_rows(const DecodedField& f, const BitMapLayout& layout) {
+  const auto pole = pole_row_grid(f.kpds(3));
+  if (pole && layout.pole_copies) return false;
+  if ((f.kpds(4) & 128) == 0) return false;
+  if ((f.kgds(11) & (kScanColumnMajor | kScanAlternating)) != 0) return false;
+  return rows_south_first(f, f.kptr(10));
+}
+
 void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
   f.rows_reversed = false;
+  if (layout.rows_placed) {
+    f.rows_reversed = true;
+    return;
+  }
   const auto pole = pole_row_grid(f.kpds(3));
   if (pole && layout.pole_copies) {
     // The pole row laid out from the predefined grid: its copies take the
@@ -163,7 +205,8 @@ void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
   }
 }
 
-Kret FI635(const BitSpan& msg, DecodedField& f, RecordSink& con) {
+Kret FI635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con) {
+  layout.rows_placed = false;
   const Grib1Section bds = sections_from_kptr(msg, f).bds;
 
   // Flags, scaling and width.
@@ -220,7 +263,7 @@ Kret FI635(const BitSpan& msg, DecodedField& f, RecordSink& con) {
       describe_unprocessed(con, ext);
       return Kret::PackingNotSupported;
     }
-    return unpack_simple(msg, f, bds, bits, nval, sc);
+    return unpack_simple(msg, f, bds, bits, nval, sc, layout);
   }
 
   // Grid-point values, second-order packing.

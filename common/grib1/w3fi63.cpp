@@ -30,7 +30,10 @@ Kret decode(std::span<const std::uint8_t> msgbuf, DecodedField& f, RecordSink& c
   // Only edition 1 is laid out as decoded here.
   if (f.kpds(18) != 1) return Kret::EditionNotSupported;
 
-  const Kret data = FI635(msg, f, con);
+  // Second-order differences run along the message's order of points, so
+  // their values are placed as they come.
+  layout.place_rows_ahead = f.kptr(3) != 50 && layout_only_turns_rows(f, layout);
+  const Kret data = FI635(msg, f, layout, con);
   if (data != Kret::Ok) return data;
 
   // A 50-octet product definition announces second-order differences, taken

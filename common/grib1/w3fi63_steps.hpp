@@ -37,6 +37,10 @@ struct BitMapLayout {
   // The pole row of a pole-row grid is laid out as the pole and flagged
   // copies, which FI635 fills with the pole's value.
   bool pole_copies = false;
+  // FI635 may place the rows south first as it unpacks, when that turn is all
+  // the layout would do; it says so in `rows_placed`.
+  bool place_rows_ahead = false;
+  bool rows_placed = false;
 };
 
 // FI634: the bit map (KBMS, KPTR(10) to (12)), from the message or from the
@@ -48,7 +52,11 @@ struct BitMapLayout {
 // 3: too many packed values or points; 11: packing not handled (the lines
 // say which); 2: fewer packed values than points with a value, or a section
 // too short for its contents. DATA is not written when the result is not 0.
-[[nodiscard]] Kret FI635(const BitSpan& msg, DecodedField& f, RecordSink& con);
+[[nodiscard]] Kret FI635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink& con);
+
+// Whether all the layout does to the decoded values is to turn the rows
+// south first (a grid of rows described from north, rows along i).
+bool layout_only_turns_rows(const DecodedField& f, const BitMapLayout& layout);
 
 // The layout of decoded grid-point values, once every value is restored in
 // the message's order: the copies of the pole point of a pole-row grid laid

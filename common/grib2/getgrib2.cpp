@@ -1,5 +1,6 @@
 #include "grib2/getgrib2.hpp"
 
+#include <bit>
 #include <new>
 #include <string_view>
 
@@ -151,8 +152,12 @@ Getgb2rStatus GETGB2R(Bytes cgrib, const G2IndexRecord& rec, GribField& gfld, co
       return Getgb2rStatus::kCannotUnpack;
     }
     bits = msg.subspan(static_cast<std::size_t>(at) + 6, static_cast<std::size_t>(needed));
+    // Whole octets by their set bits, then the leading bits of the last one.
     G2Int marked = 0;
-    for (G2Int p = 0; p < points; ++p) marked += (bits[static_cast<std::size_t>(p >> 3)] >> (7 - (p & 7))) & 1;
+    const auto whole = static_cast<std::size_t>(points / 8);
+    for (std::size_t b = 0; b < whole; ++b) marked += std::popcount(static_cast<unsigned>(bits[b]));
+    if (const auto rest = static_cast<unsigned>(points % 8); rest != 0)
+      marked += std::popcount(static_cast<unsigned>(bits[whole] >> (8 - rest)));
     if (marked != gfld.ndpts) {
       cannot_read(io, gfld.ifldnum, "has a bit map that does not match its data.");
       return Getgb2rStatus::kCannotUnpack;

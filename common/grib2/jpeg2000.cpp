@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "grib2/packing.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 namespace {
@@ -101,12 +101,11 @@ bool JPCUNPACK(Bytes packed, std::span<const G2Int> t, std::span<float> fld) {
   // A stream cut short is an error, not an image with missing parts.
   opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
 #if OPJ_VERSION_MAJOR > 2 || (OPJ_VERSION_MAJOR == 2 && OPJ_VERSION_MINOR >= 3)
-  // Code blocks are decoded on the machine's cores, each the same as alone;
-  // without threads in the library the decoding stays on this one.
-  if (opj_has_thread_support()) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    (void)opj_codec_set_threads(codec.get(), static_cast<int>(cores));
-  }
+  // Code blocks are decoded on as many threads as there are workers, each
+  // the same as alone; without threads in the library the decoding stays on
+  // this one.
+  if (opj_has_thread_support() && worker_count() > 1)
+    (void)opj_codec_set_threads(codec.get(), static_cast<int>(worker_count()));
 #endif
 
   opj_image_t* raw = nullptr;

@@ -4,6 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
+
+#include "platform/workers.hpp"
 
 namespace ingest {
 namespace {
@@ -52,6 +56,77 @@ struct Group {
   int width;
   std::uint64_t length;
 };
+
+// Parts to read the groups of a field of n points in: a few per worker,
+// each of at least 4096 points.
+std::size_t complex_parts(std::size_t groups, std::size_t n) {
+  if (worker_count() == 1) return 1;
+  return std::max<std::size_t>(1, std::min({groups, 4 * worker_count(), n >> 12}));
+}
+
+// Complex unpacking without missing values on the workers: the groups' coded
+// values are read in parts, each group from its own first bit; the
+// differencing is undone in one run down the values, with the same unsigned
+// arithmetic as one value at a time; the values are then scaled in parts.
+void complex_in_parts(Bytes packed, std::uint64_t first_bit, const std::vector<Group>& g, int order,
+                      const std::int64_t (&first)[2], std::int64_t minimum, const Scaling& s, std::span<float> fld,
+                      std::size_t parts) {
+  const std::size_t ng = g.size();
+  const std::size_t n = fld.size();
+  std::vector<std::uint64_t> group_bit(ng), group_point(ng);
+  std::uint64_t bit = first_bit, point = 0;
+  for (std::size_t i = 0; i < ng; ++i) {
+    group_bit[i] = bit;
+    group_point[i] = point;
+    bit += g[i].length * static_cast<std::uint64_t>(g[i].width);
+    point += g[i].length;
+  }
+  std::vector<std::uint64_t> x(n);
+  run_parts(parts, [&](std::size_t part) {
+    for (std::size_t i = ng * part / parts; i < ng * (part + 1) / parts; ++i) {
+      BitReader in(packed, group_bit[i]);
+      const Group& grp = g[i];
+      std::uint64_t* out = x.data() + group_point[i];
+      for (std::uint64_t k = 0; k < grp.length; ++k) out[k] = static_cast<std::uint64_t>(grp.ref) + in.get(grp.width);
+    }
+  });
+  // The differencing undone as running sums, which modulo 2**64 do not
+  // depend on how they are split: first order x(i) = x(i-1) + d(i); second
+  // order the same over the first differences y(i) = y(i-1) + d(i), with
+  // y(1) = x(1) - x(0), then x(i) = x(i-1) + y(i).
+  std::vector<std::uint64_t> part_sum(parts);
+  auto running_sum = [&](std::size_t from) {
+    const std::size_t len = n - from;
+    run_parts(parts, [&](std::size_t part) {
+      std::uint64_t sum = 0;
+      for (std::size_t i = from + len * part / parts; i < from + len * (part + 1) / parts; ++i) sum += x[i];
+      part_sum[part] = sum;
+    });
+    std::uint64_t carry = 0;
+    for (std::uint64_t& sum : part_sum) carry += std::exchange(sum, carry);
+    run_parts(parts, [&](std::size_t part) {
+      std::uint64_t sum = part_sum[part];
+      for (std::size_t i = from + len * part / parts; i < from + len * (part + 1) / parts; ++i) x[i] = sum += x[i];
+    });
+  };
+  const auto min = static_cast<std::uint64_t>(minimum);
+  if (order > 0 && n > 0) {
+    run_parts(parts, [&](std::size_t part) {
+      for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) x[i] += min;
+    });
+    x[0] = static_cast<std::uint64_t>(first[0]);
+    if (order == 1) {
+      running_sum(0);
+    } else if (n > 1) {
+      x[1] = static_cast<std::uint64_t>(first[1]) - static_cast<std::uint64_t>(first[0]);
+      running_sum(1);
+      running_sum(0);
+    }
+  }
+  run_parts(parts, [&](std::size_t part) {
+    for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) fld[i] = s.value(static_cast<std::int64_t>(x[i]));
+  });
+}
 
 }  // namespace
 
@@ -152,6 +227,10 @@ bool COMUNPACK(Bytes packed, G2Int idrsnum, std::span<const G2Int> t, std::span<
   // decoded, its differencing undone and scaled straight into the field.
   // Unsigned arithmetic: a corrupt message may overflow, which must stay
   // defined.
+  if (management == 0 && complex_parts(ng, n) > 1) {
+    complex_in_parts(packed, in.position(), g, static_cast<int>(order), first, minimum, s, fld, complex_parts(ng, n));
+    return true;
+  }
   if (management == 0) {
     auto decode = [&]<int Order>() {
       std::uint64_t x1 = 0, x2 = 0;  // the undone values one and two points back

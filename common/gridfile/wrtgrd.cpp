@@ -7,10 +7,12 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
 #include "gridfile/wrtgrd_passes.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -99,6 +101,40 @@ void put_f32(std::uint8_t* p, float v) {
 // - differences beyond the single-precision range count as +-3.4028235E38;
 // - when all differences are equal and so large (above about 2E-18) that
 //   GRX - 1E-25 rounds to GRX, GRN := GRX - |GRX| * 2**-15 instead.
+namespace {
+
+// Parts to split `units` rows or blocks of a grid of `points` into: a few per
+// worker, each of at least 4096 points.
+std::size_t parts_for(std::size_t units, std::size_t points) {
+  if (worker_count() == 1) return 1;
+  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 12}));
+}
+
+// The first pass over rows in parts, each part's statistics gathered alone
+// from the same start and merged with the same comparisons. The least and
+// greatest values do not depend on the order; which of two equal zeros of
+// opposite sign stands is settled by the caller in any case.
+void scan_rows_in_parts(const float* a, std::size_t nx, std::size_t ny, wrtgrd_passes::RowStats& s) {
+  const std::size_t parts = parts_for(ny, nx * ny);
+  if (parts <= 1) {
+    wrtgrd_passes::scan_rows(a, nx, ny, s);
+    return;
+  }
+  std::vector<wrtgrd_passes::RowStats> got(parts, s);
+  run_parts(parts, [&](std::size_t k) {
+    const std::size_t j0 = ny * k / parts, j1 = ny * (k + 1) / parts;
+    wrtgrd_passes::scan_rows(a + j0 * nx, nx, j1 - j0, got[k]);
+  });
+  for (const wrtgrd_passes::RowStats& g : got) {
+    if (g.lo < s.lo) s.lo = g.lo;
+    if (g.hi > s.hi) s.hi = g.hi;
+    s.nzero += g.nzero;
+    if (g.amin < s.amin) s.amin = g.amin;
+  }
+}
+
+}  // namespace
+
 PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step) {
   check_grid(a.size(), nx, ny);
   const std::int64_t npts = static_cast<std::int64_t>(nx) * ny;
@@ -116,7 +152,7 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   // where strictly beyond: of two equal zeros of opposite sign the first in
   // this order stands, which is settled after the scan in lanes.
   wrtgrd_passes::RowStats s{static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart};
-  wrtgrd_passes::scan_rows(a.data(), static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), s);
+  scan_rows_in_parts(a.data(), static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), s);
   double grx = s.hi;
   double grn = s.lo;
   float amin = s.amin;
@@ -240,10 +276,35 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   double rowstart = pv.afirst;
   // Rows in blocks: each block's first points chain down the first column,
   // then its rows are coded side by side.
-  for (std::size_t j = 0; j < uny; j += wrtgrd_passes::kBlockRows) {
-    const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, uny - j);
-    wrtgrd_passes::code_block(cs, a.data(), unx, j, rows, rowstart, strip);
-    append(strip, rows * unx);
+  const std::size_t blocks = (uny + wrtgrd_passes::kBlockRows - 1) / wrtgrd_passes::kBlockRows;
+  const std::size_t parts = parts_for(blocks, unx * uny);
+  if (parts <= 1) {
+    for (std::size_t j = 0; j < uny; j += wrtgrd_passes::kBlockRows) {
+      const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, uny - j);
+      wrtgrd_passes::code_block(cs, a.data(), unx, j, rows, rowstart, strip);
+      append(strip, rows * unx);
+    }
+  } else {
+    // On several workers: the first column's chain gives each block its
+    // start, the blocks are coded side by side into one strip of the whole
+    // grid, which then fills the records in order.
+    std::vector<double> starts(blocks);
+    for (std::size_t j = 0; j < uny; ++j) {
+      if (j % wrtgrd_passes::kBlockRows == 0) starts[j / wrtgrd_passes::kBlockRows] = rowstart;
+      double prev = rowstart;
+      (void)wrtgrd_passes::code_point(cs, a[j * unx], prev);
+      rowstart = prev;
+    }
+    std::vector<std::uint8_t> codes(unx * uny);
+    run_parts(parts, [&](std::size_t k) {
+      for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
+        const std::size_t j = b * wrtgrd_passes::kBlockRows;
+        double start = starts[b];
+        wrtgrd_passes::code_block(cs, a.data(), unx, j, std::min(wrtgrd_passes::kBlockRows, uny - j), start,
+                                  codes.data() + j * unx);
+      }
+    });
+    append(codes.data(), codes.size());
   }
   if (pos != first_code) flush();
   return records;
