@@ -10,7 +10,7 @@
 namespace ingest {
 
 void ModelRunDriver::load_grid_table(bool with_description) {
-  const GridTableKind kind = with_description ? GridTableKind::grid : GridTableKind::spec;
+  const GridTableKind kind = with_description ? GridTableKind::grid : GridTableKind::gribspec;
   if (!with_description) con_.write(FreeLine("OPENING GRIBSPEC.DAT"));
   TeeSink both_sinks(con_, log_);
   const GridTableLoad load = read_grid_table(kind, grid_table_, con_, both_sinks);

@@ -30,8 +30,8 @@ struct GridSpecTable {
 };
 
 enum class GridTableKind {
-  spec,  // GRIB\GRIBSPEC.DAT: grid, window, letter, sub-window, codes
-  grid,  // GRIB\GRID.DAT: grid, letter, codes
+  gribspec,  // GRIB\GRIBSPEC.DAT: grid, window, letter, sub-window, codes
+  grid,      // GRIB\GRID.DAT: grid, letter, codes
 };
 
 struct GridTableLoad {
