@@ -1,65 +1,58 @@
 // Field decoding, the grid checks and the re-ordering of listed global grids.
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <utility>
 
 #include "console/format.hpp"
 #include "convert/cnv21.hpp"
 #include "driver.hpp"
+#include "field_decode.hpp"
 #include "gridfile/layout.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
 
 namespace ingest {
 
-template <typename Decode>
-auto ModelRunDriver::decoded_with_lines(Decode decode) {
-  // The decoder writes into lines of its own, kept in order and written
-  // when the field's turn comes (here at once; also when the decoder stops
-  // the run).
-  DeferredLines lines;
-  try {
-    auto result = decode(lines.io());
-    lines.replay(io_);
-    return result;
-  } catch (...) {
-    lines.replay(io_);
-    throw;
-  }
-}
-
 void ModelRunDriver::handle_message(const GatheredMessage& gathered) {
-  // The decoders get exactly the message gathered, on a field cleared of
-  // the words of the one before.
-  const std::span<const std::uint8_t> message = gathered.bytes;
-  const int edition = gathered.edition;
-  field_.kpds_array().fill(0);
-  field_.kgds_array().fill(0);
-  field_.kptr_array().fill(0);
+  // Each field is decoded from exactly the message gathered and what the
+  // decode before it in the message hands on; its lines are written when
+  // its turn comes, before the stages that follow.
+  const DecodeSettings settings{profile_.grid_point_limit, profile_.lat_lon_rows};
+  DecodeCarry carry;
   do {
-    DecodedGrid decoded;
-    if (edition == 2) {
+    FieldDecode d = decode_field(gathered.bytes, gathered.edition, settings, carry);
+    carry = d.carry;
+    field_ = std::move(d.field);
+    d.lines.replay(io_);
+    if (d.stop) std::rethrow_exception(d.stop);
+    switch (d.outcome) {
+      case FieldDecode::Outcome::refused_for_size: refuse_grid_area(); continue;
+      case FieldDecode::Outcome::decoder_error:
+        report_decoder_error(d.kret);
+        ++error_total_;
+        continue;
+      case FieldDecode::Outcome::no_field:
+      case FieldDecode::Outcome::field: break;
+    }
+    if (gathered.edition == 2) {
+      // Fields passed over for their size get the grid-area refusal, as a
+      // GRIB1 field does.
+      for (int i = 0; i < d.oversized; ++i) refuse_grid_area();
       // No further field: the saved grid stays that of the last field that
       // went to the file in use. Saving the grid here would take the empty
       // description of a message without a field of its own (or that of a
       // refused field) for the file's, and finish the file under it.
-      if (convert_edition2(message, decoded) == Cnv21Status::kNoField) continue;
-    } else {
-      // No KRET: the field was refused for its size before decoding.
-      const std::optional<Kret> kret_decoded = decode_edition1(message, decoded);
-      if (!kret_decoded) continue;
-      if (const int kret = kret_value(*kret_decoded); kret != 0) {
-        report_decoder_error(kret);
-        ++error_total_;
-        continue;
-      }
+      if (d.outcome == FieldDecode::Outcome::no_field) continue;
+      if (profile_.log_cnv21_complete) log_.write(FreeLine("CNV21 COMPLETE ").i32(0));
     }
-    const std::optional<DecodedGrid> grid = check_field(decoded);
+    const std::optional<DecodedGrid> grid = check_field(d.grid);
     if (!grid) continue;
     const std::optional<MatchedField> matched = match_field(field_);
     if (!matched || !define_grid(*matched)) continue;
     store_field(*grid, *matched);
-  } while (onefld_);
+  } while (carry.onefld);
 }
 
 void ModelRunDriver::report_decoder_error(int kret) {
@@ -149,32 +142,6 @@ std::optional<DecodedGrid> ModelRunDriver::check_field(DecodedGrid decoded) {
   for (int i = 1; i <= 19; ++i) line += fmt_int(f.kpds(i), widths[i - 1]);
   log_.write(line);
   return decoded;
-}
-
-std::optional<Kret> ModelRunDriver::decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
-  // A grid larger than the program's arrays is refused before its values are
-  // decoded, as a grid-area refusal, not as a decoder error.
-  NullSink quiet;
-  if (kret_value(W3FI63(message, field_, Io{quiet, quiet}, true)) == 0 &&
-      gds_point_count(field_) > static_cast<std::int64_t>(profile_.grid_point_limit)) {
-    refuse_grid_area();
-    return std::nullopt;
-  }
-  const Kret kret = decoded_with_lines([&](Io io) { return W3FI63(message, field_, io); });
-  decoded.decoder_rows_reversed = kret == Kret::Ok && field_.rows_reversed;
-  return kret;
-}
-
-Cnv21Status ModelRunDriver::convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded) {
-  const Cnv21Result r = decoded_with_lines(
-      [&](Io io) { return CNV21(message, field_, onefld_, cnv21_position_, false, profile_.lat_lon_rows, io); });
-  decoded.decoder_rows_reversed = r.iret != Cnv21Status::kNoField && field_.rows_reversed;
-  // Fields passed over for their size get the grid-area refusal, as a GRIB1
-  // field does.
-  for (int i = 0; i < r.oversized; ++i) refuse_grid_area();
-  if (profile_.log_cnv21_complete && r.iret != Cnv21Status::kNoField)
-    log_.write(FreeLine("CNV21 COMPLETE ").i32(static_cast<int>(r.iret)));
-  return r.iret;
 }
 
 }  // namespace ingest

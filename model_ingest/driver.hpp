@@ -68,14 +68,8 @@ class ModelRunDriver {
   // A gathered message: each of its fields goes through the stages:
   // decoding, checks, matching, placing and storing.
   void handle_message(const GatheredMessage& message);
-  // Decoding: the DecodedField in field_, how its values lie as the result;
-  // no KRET when the field is refused for its size before decoding.
-  [[nodiscard]] std::optional<Kret> decode_edition1(std::span<const std::uint8_t> message, DecodedGrid& decoded);
-  [[nodiscard]] Cnv21Status convert_edition2(std::span<const std::uint8_t> message, DecodedGrid& decoded);
+  // The decoder's KRET reported as an error.
   void report_decoder_error(int kret);
-  // Runs a decoder on lines of its own, written after it in their order.
-  template <typename Decode>
-  auto decoded_with_lines(Decode decode);
   // The grid checks; the listed-grid turns the profile asks for.
   std::optional<DecodedGrid> check_field(DecodedGrid decoded);
   // Matching: date, level, parameter and model names.
@@ -127,9 +121,7 @@ class ModelRunDriver {
   ModelTable models_;
   std::int32_t error_total_ = 0;
   std::int32_t messages_in_run_ = 0;
-  DecodedField field_;
-  bool onefld_ = false;          // the GRIB2 message in the buffer has further fields
-  std::int32_t cnv21_position_ = 0;  // the field of that message returned last
+  DecodedField field_;  // the field going through the stages after its decoding
   EnsembleLabeler labeler_;
   int accum_span_ = 0;  // the span of the last accumulation met, as the ACCUM log line shows it
 

@@ -10,9 +10,8 @@
 
 namespace ingest {
 
-MessageGatherer::MessageGatherer(std::size_t buffer_bytes, bool edition_lines, Io io)
+MessageGatherer::MessageGatherer(std::size_t buffer_bytes, bool edition_lines)
     : edition_lines_(edition_lines),
-      io_(io),
       capacity_(std::max(buffer_bytes, 2 * kRecord)),
       buffer_(2 * kRecord, ' ') {}
 
@@ -63,8 +62,8 @@ std::optional<GatheredMessage> MessageGatherer::next() {
     // Restore the window.
     if (restart_) {
       restore_window();
-      io_.log.write(FreeLine());
-      io_.log.write(FreeLine("===== BEGIN READ ===== IGB100(").i32(last_chunk_).text(" &").i32(last_chunk_ + 1).text(
+      lines_.io().log.write(FreeLine());
+      lines_.io().log.write(FreeLine("===== BEGIN READ ===== IGB100(").i32(last_chunk_).text(" &").i32(last_chunk_ + 1).text(
           ") COPIED TO 1 & 2"));
       restart_ = false;
     }
@@ -74,7 +73,7 @@ std::optional<GatheredMessage> MessageGatherer::next() {
         if (end_of_data_) return std::nullopt;
         ++window_record_;
         std::copy(buffer_.begin() + kRecord, buffer_.begin() + 2 * kRecord, buffer_.begin());
-        io_.log.write(FreeLine(" READING NEW GRIB RECORD =").i32(window_record_ + 1));
+        lines_.io().log.write(FreeLine(" READING NEW GRIB RECORD =").i32(window_record_ + 1));
         if (read_record(window_record_ + 1, 2) != ios::kOk) end_of_data_ = true;
         std::copy_n(buffer_.begin(), kRecord, window1_.begin());
         std::copy_n(buffer_.begin() + kRecord, kRecord, window2_.begin());
@@ -88,35 +87,35 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       // The edition.
       const int edition = static_cast<int>(octet(msg, 8));
       if (edition == 0) {
-        io_.con.write(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
-        io_.log.write(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
+        lines_.io().con.write(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
+        lines_.io().log.write(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
         continue;
       }
       if (edition_lines_ && (edition == 1 || edition == 2))
-        io_.log.write(FreeLine(edition == 1 ? "GRIB EDITION 1" : "GRIB EDITION 2"));
+        lines_.io().log.write(FreeLine(edition == 1 ? "GRIB EDITION 1" : "GRIB EDITION 2"));
       // Count the message and take its length.
       ++messages_in_file_;
       const std::size_t n = edition == 2 ? octets(msg, 13, 4) : octets(msg, 5, 3);
-      io_.log.write(FreeLine(edition == 2 ? "===== BEGIN NEW GRIB EDITION 2 RECORD ====="
+      lines_.io().log.write(FreeLine(edition == 2 ? "===== BEGIN NEW GRIB EDITION 2 RECORD ====="
                                        : "===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
-      io_.log.write(FreeLine("REC#,SIZE = ").i32(messages_in_file_).u32(static_cast<std::uint32_t>(n)));
+      lines_.io().log.write(FreeLine("REC#,SIZE = ").i32(messages_in_file_).u32(static_cast<std::uint32_t>(n)));
       // The message counts in the run.
       ++counted_;
       // Short messages are skipped; the scan goes on inside them.
       if (n < 200) {
-        io_.log.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD < 200 BYTES-NOT PROCESSED"));
+        lines_.io().log.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD < 200 BYTES-NOT PROCESSED"));
         continue;
       }
       // A message whose last chunks would lie beyond the buffer cannot be held.
       const std::uint64_t e_end = static_cast<std::uint64_t>(scan_pos_) + n - 1;
       const std::uint64_t k = e_end / kRecord;
       if (k + 1 > chunks) {
-        io_.log.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED"));
+        lines_.io().log.write(FreeLine().u32(static_cast<std::uint32_t>(n)).text(" GRIB FIELD LARGER THAN MESSAGE BUFFER-NOT PROCESSED"));
         continue;
       }
       // Gather the message's last two chunks.
       const std::int64_t q = window_record_ + static_cast<std::int64_t>(k) - 1;
-      io_.log.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
+      lines_.io().log.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
       const bool flag_before = end_of_data_;
       // The buffer grows to the largest message met, within its capacity.
       if (buffer_.size() < (k + 1) * kRecord) buffer_.resize((k + 1) * kRecord, ' ');
@@ -130,7 +129,7 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       // The end check.
       const std::uint8_t* last = buffer_.data() + e_end - 4;
       if (std::memcmp(last, "7777", 4) != 0) {
-        io_.log.write(FreeLine(" ****ERROR LAST CHARACTERS OF MESSAGE NOT  7777"));
+        lines_.io().log.write(FreeLine(" ****ERROR LAST CHARACTERS OF MESSAGE NOT  7777"));
         ++errors_;
         // The window is scanned on from the "G"; the end of the file is only
         // taken from reads of the window itself, so the messages after a
@@ -147,27 +146,27 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       const std::size_t p = scan_pos_;
       scan_pos_ = 0;
       last_chunk_ = static_cast<std::int64_t>(k);
-      io_.log.write(FreeLine(" IRDST/IRDEND/IGRBZZ=").i32(r_old + 2).i32(q - 1).i32(3));
+      lines_.io().log.write(FreeLine(" IRDST/IRDEND/IGRBZZ=").i32(r_old + 2).i32(q - 1).i32(3));
       end_of_data_ = false;
       // The body is read in one read; record by record only when that read
       // fails, so that the record at fault is named.
       if (q - 1 >= r_old + 2 && read_records(r_old + 2, q - 1, 3)) {
         restart_ = true;
-        return GatheredMessage{std::span<const std::uint8_t>(buffer_.data() + p - 1, n), edition, r_old, p};
+        return GatheredMessage{std::span<const std::uint8_t>(buffer_.data() + p - 1, n), edition, r_old, p, take_lines()};
       }
       for (std::int64_t rec = r_old + 2, chunk = 3; rec <= q - 1; ++rec, ++chunk) {
         if (read_record(rec, static_cast<std::size_t>(chunk)) != ios::kOk) {
-          io_.log.write(FreeLine(" ****ERROR READING RECORD").i32(rec).text(" INTO").i32(chunk));
+          lines_.io().log.write(FreeLine(" ****ERROR READING RECORD").i32(rec).text(" INTO").i32(chunk));
           end_of_data_ = true;
-          io_.con.write(FreeLine(" GRIB FILE TOO SHORT - STARTING NEW DATA FILE"));
-          io_.log.write(FreeLine(" GRIB FILE TOO SHORT - STARTING NEW DATA FILE"));
+          lines_.io().con.write(FreeLine(" GRIB FILE TOO SHORT - STARTING NEW DATA FILE"));
+          lines_.io().log.write(FreeLine(" GRIB FILE TOO SHORT - STARTING NEW DATA FILE"));
           return std::nullopt;
         }
       }
       // The message lies whole in bytes p to e_end; the search
       // starts again from the restored window.
       restart_ = true;
-      return GatheredMessage{std::span<const std::uint8_t>(buffer_.data() + p - 1, n), edition, r_old, p};
+      return GatheredMessage{std::span<const std::uint8_t>(buffer_.data() + p - 1, n), edition, r_old, p, take_lines()};
     }
   }
 }

@@ -17,12 +17,14 @@
 namespace ingest {
 
 // A message gathered whole: its bytes (valid until the next message is
-// gathered), its edition and its place in the file.
+// gathered), its edition, its place in the file, and the lines the search
+// wrote up to it, for the driver to write in their turn.
 struct GatheredMessage {
   std::span<const std::uint8_t> bytes;
   int edition = 0;
   std::int64_t record = 0;   // the 100-byte record of the window's first half when it was found
   std::size_t position = 0;  // its first byte in the window (1-based)
+  DeferredLines lines;
 };
 
 class MessageGatherer {
@@ -31,7 +33,9 @@ class MessageGatherer {
 
   // `buffer_bytes`: the capacity of the message buffer, which holds the
   // largest message met; `edition_lines`: "GRIB EDITION n" log lines.
-  MessageGatherer(std::size_t buffer_bytes, bool edition_lines, Io io);
+  // The gatherer writes nothing itself: its lines go with the message
+  // gathered, or are taken with take_lines() when there is none.
+  MessageGatherer(std::size_t buffer_bytes, bool edition_lines);
 
   // Opens a file of the input folder and reads its first two records;
   // returns the io status of the open.
@@ -39,8 +43,12 @@ class MessageGatherer {
   // Whether the file could be read at all (an error, not the end of the
   // file, on its first record ends it).
   bool readable() const { return readable_; }
-  // The next whole message of the file; none at its end.
+  // The next whole message of the file, with the lines written on the way;
+  // none at its end.
   std::optional<GatheredMessage> next();
+  // The lines written since the last message returned (those of a search
+  // that found none).
+  DeferredLines take_lines() { return std::exchange(lines_, DeferredLines{}); }
   void close() { input_.close(); }
 
   // Messages counted and messages refused for their closing bytes since the
@@ -56,7 +64,7 @@ class MessageGatherer {
   void restore_window();
 
   bool edition_lines_;
-  Io io_;
+  DeferredLines lines_;
   std::size_t capacity_;              // the largest message buffer, in bytes
   std::vector<std::uint8_t> buffer_;  // bytes 1-200 are the search window, viewed as 100-byte chunks
   std::array<std::uint8_t, kRecord> window1_{};

@@ -43,10 +43,14 @@ void ModelRunDriver::process_file(const std::string& name) {
     // The grid tables are loaded again in each file that needs them.
     spec_loaded_in_file_ = grid_loaded_in_file_ = false;
     for (;;) {
-      const std::optional<GatheredMessage> message = gatherer_.next();
+      std::optional<GatheredMessage> message = gatherer_.next();
       messages_in_run_ += gatherer_.take_counted();
       error_total_ += gatherer_.take_errors();
-      if (!message) break;
+      if (!message) {
+        gatherer_.take_lines().replay(io_);
+        break;
+      }
+      message->lines.replay(io_);
       handle_message(*message);
     }
   }

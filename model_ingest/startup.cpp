@@ -17,7 +17,7 @@ ModelRunDriver::ModelRunDriver(const IngestProfile& profile, RecordSink& console
       field_(profile.grid_point_limit, DecodedField::Points::on_demand),
       keeper_(KeeperForm{profile.store_form, profile.inventory_slots, profile.log_path_width, true,
                          "  ... TRYING OUTPUT FILE= "}, console, log_, io_),
-      gatherer_(profile.message_buffer_bytes, profile.edition_lines, io_) {}
+      gatherer_(profile.message_buffer_bytes, profile.edition_lines) {}
 
 void ModelRunDriver::both(std::string_view record) {
   con_.write(record);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text_file.hpp"
@@ -106,6 +107,12 @@ class DeferredLines {
   DeferredLines() = default;
   DeferredLines(const DeferredLines&) = delete;
   DeferredLines& operator=(const DeferredLines&) = delete;
+  // The records move; each object's sides write into its own records.
+  DeferredLines(DeferredLines&& other) noexcept : records_(std::exchange(other.records_, {})) {}
+  DeferredLines& operator=(DeferredLines&& other) noexcept {
+    records_ = std::exchange(other.records_, {});
+    return *this;
+  }
 
   Io io() { return Io{con_, log_}; }
   // Writes the records kept, in order, and forgets them.

@@ -1,0 +1,62 @@
+#pragma once
+// Decoding one field of a gathered message as a function of the message and
+// of what the decode before it in the same message hands on. The result
+// holds the field, how its values lie, the decoder's lines (to be written
+// in the field's turn) and what the next decode of the message starts from.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <span>
+
+#include "console/sinks.hpp"
+#include "convert/cnv21.hpp"
+#include "grib1/decoded_field.hpp"
+#include "stages.hpp"
+
+namespace ingest {
+
+// What a decode hands to the next one of the same message. Nothing goes
+// from one message to the next: each message starts from a fresh value.
+// Within a GRIB2 message: whether it has further fields, the field returned
+// last, and the words of that field, from which the next one starts (the
+// converters set the words they know; the rest stay).
+struct DecodeCarry {
+  bool onefld = false;
+  std::int32_t position = 0;
+  std::array<std::int32_t, DecodedField::kPdsWords> kpds{};
+  std::array<std::int32_t, DecodedField::kGdsWords> kgds{};
+  std::array<std::int32_t, DecodedField::kPtrWords> kptr{};
+};
+
+struct DecodeSettings {
+  std::size_t grid_point_limit = 0;  // the arrays' capacity and the largest grid taken
+  LatLonRows lat_lon_rows = LatLonRows::south_first;
+};
+
+struct FieldDecode {
+  enum class Outcome {
+    field,             // a field decoded
+    refused_for_size,  // GRIB1: more points than the arrays hold, refused before its values are decoded
+    decoder_error,     // GRIB1: a KRET other than 0
+    no_field,          // GRIB2: no further field in the message
+  };
+  Outcome outcome = Outcome::no_field;
+  DecodedField field;
+  DecodedGrid grid;
+  int kret = 0;         // GRIB1: the decoder's KRET
+  int oversized = 0;    // GRIB2: fields passed over for their size on the way
+  DeferredLines lines;  // the decoder's console and log lines, in order
+  DecodeCarry carry;    // for the next decode of the same message
+  std::exception_ptr stop;  // a stop thrown by the decoder, to be thrown again after its lines
+
+  explicit FieldDecode(std::size_t capacity) : field(capacity, DecodedField::Points::on_demand) {}
+};
+
+// Decodes the next field of `message` (GRIB edition `edition`), starting
+// from `carry`. Writes nothing and touches nothing else.
+FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, const DecodeSettings& settings,
+                         const DecodeCarry& carry);
+
+}  // namespace ingest
