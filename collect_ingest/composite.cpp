@@ -31,12 +31,36 @@ int thinned_row_points(int j, int nx, int iflag) {
   return std::clamp(n, 1, nx);
 }
 
+namespace {
+
+// The row lengths of thinned rows of nx points, rows counted from the pole
+// when iflag < 0: the same few grids come again and again, so each thread
+// keeps the lengths of the last one.
+const std::vector<int>& thinned_row_lengths(int rows, int nx, int iflag) {
+  struct Kept {
+    int nx = 0;
+    bool from_pole = false;
+    std::vector<int> lengths;
+  };
+  thread_local Kept kept;
+  if (kept.nx != nx || kept.from_pole != (iflag < 0)) {
+    kept.nx = nx;
+    kept.from_pole = iflag < 0;
+    kept.lengths.clear();
+  }
+  for (int j = static_cast<int>(kept.lengths.size()); j < rows; ++j) kept.lengths.push_back(thinned_row_points(j, nx, iflag));
+  return kept.lengths;
+}
+
+}  // namespace
+
 ThicknStatus THICKN(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag) {
   if (nx < 2 || ny < 1) return ThicknStatus::Expanded;
   const int rows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ny), b.size() / static_cast<std::size_t>(nx)));
+  const std::vector<int>& lengths = thinned_row_lengths(rows, nx, iflag);
   std::size_t used = 0;
   for (int j = 0; j < rows; ++j) {
-    const int n = thinned_row_points(j, nx, iflag);
+    const int n = lengths[static_cast<std::size_t>(j)];
     if (used + static_cast<std::size_t>(n) > a.size()) return ThicknStatus::OutOfValues;
     const std::span<const float> in = a.subspan(used, static_cast<std::size_t>(n));
     used += static_cast<std::size_t>(n);
@@ -107,9 +131,16 @@ void OctantComposite::fill(float value) { std::fill(storage_.begin(), storage_.e
 void G2P_STUF(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff) {
   const float nxc = composite.nxc_real();
   const bool round_globe = composite.round_globe();
-  auto store = [&composite](float target, float value) {
-    const long p = std::lround(target);
-    if (p >= 1 && p <= composite.points()) composite.at(p) = value;
+  const std::int64_t points = composite.points();
+  float* const cells = &composite.at(1);  // points 1..points() lie in order
+  // The target rounded half away from zero, as lround gives it (the fraction
+  // of a float is exact); targets far off the composite are dropped first.
+  auto store = [cells, points](float target, float value) {
+    if (!(std::fabs(target) < 1.0e9f)) return;
+    const std::int64_t toward_zero = static_cast<std::int64_t>(target);
+    const float fraction = target - static_cast<float>(toward_zero);
+    const std::int64_t p = toward_zero + (std::fabs(fraction) >= 0.5f ? (target < 0.0f ? -1 : 1) : 0);
+    if (p >= 1 && p <= points) cells[p - 1] = value;
   };
   std::size_t k = 0;
   for (int j = 1; j <= nyi; ++j) {

@@ -104,10 +104,11 @@ void put_f32(std::uint8_t* p, float v) {
 namespace {
 
 // Parts to split `units` rows or blocks of a grid of `points` into: a few per
-// worker, each of at least 4096 points.
+// worker, each of at least 32768 points (below that, handing a part to another
+// thread costs more than coding it).
 std::size_t parts_for(std::size_t units, std::size_t points) {
   if (worker_count() == 1) return 1;
-  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 12}));
+  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 15}));
 }
 
 // The first pass over rows in parts, each part's statistics gathered alone

@@ -204,6 +204,28 @@ TEST(G2pStufTest, TargetsOutsideTheCompositeAreDropped) {
   for (std::int64_t p = 1; p <= d.points(); ++p) ASSERT_EQ(d.at(p), -1.0f);
 }
 
+TEST(G2pStufTest, HalfwayTargetsRoundAwayFromZero) {
+  // Two values on a composite of 10 x 3; a target of 1.5 is point 2, and a
+  // column position of 0.5 wraps to 9.5, point 10.
+  struct Case {
+    float xoff;
+    std::vector<float> expected;  // points 1..10
+  };
+  const Case cases[] = {
+      {0.5f, {-1, 11, 12, -1, -1, -1, -1, -1, -1, -1}},
+      {-0.5f, {-1, 12, -1, -1, -1, -1, -1, -1, -1, 11}},
+      // 1 + 0.4999999 stays just below 1.5 in single precision; 2 + 0.4999999 is 2.5.
+      {0.4999999f, {11, -1, 12, -1, -1, -1, -1, -1, -1, -1}},
+  };
+  const std::vector<float> a{11.0f, 12.0f};
+  for (const Case& k : cases) {
+    OctantComposite c(10, 3, 10.0f);
+    c.fill(-1.0f);
+    G2P_STUF(a, 2, 1, c, k.xoff, 0.0f);
+    for (int p = 1; p <= 10; ++p) EXPECT_EQ(c.at(p), k.expected[static_cast<size_t>(p - 1)]) << k.xoff << " " << p;
+  }
+}
+
 std::array<std::int32_t, 100> kgds_of(std::int32_t w4, std::int32_t w5, std::int32_t w6, std::int32_t w7,
                                       std::int32_t w8, std::int32_t w11) {
   std::array<std::int32_t, 100> k{};
