@@ -144,10 +144,12 @@ inline std::string be(std::uint64_t v, int n) {
   return s;
 }
 
-// DATA\TOPO.GRB as the programs read it: one GRIB1 message of 360 x 181
-// points, 1 degree, from 90N 0E to 90S 359E (130404 bytes), whose value at
-// latitude y and east longitude x is 360 (y + 90) + x, sixteen bits a value.
-inline std::string topo_message() {
+// One GRIB1 message of DATA\TOPO.GRB's grid: 360 x 181 points, 1 degree,
+// from 90N 0E to 90S 359E (130404 bytes), sixteen bits a value; `reference`
+// is the IBM float of the reference value and `code(j, i)` the coded integer
+// of row j (from the north) and column i.
+template <class Code>
+std::string topo_grid_message(std::uint32_t reference, Code code) {
   std::string pds = be(28, 3) + be(2, 1) + be(7, 1) + be(0, 1) + be(255, 1) + be(128, 1) + be(7, 1) + be(1, 1) +
                     be(0, 2) + be(0, 1) + be(1, 1) + be(1, 1) + be(0, 1) + be(0, 1) + be(1, 1) + be(0, 1) + be(0, 1) +
                     be(0, 1) + be(0, 2) + be(0, 1) + be(21, 1) + be(0, 1) + be(0, 2);
@@ -156,29 +158,23 @@ inline std::string topo_message() {
                     be(0, 4);
   std::string data;
   for (int j = 0; j < 181; ++j)
-    for (int i = 0; i < 360; ++i) data += be(std::uint64_t(360 * (180 - j) + i), 2);
+    for (int i = 0; i < 360; ++i) data += be(std::uint64_t(code(j, i)), 2);
   // 130320 octets of data and one of padding: 8 unused bits.
-  std::string bds = be(11 + data.size() + 1, 3) + be(8, 1) + be(0, 2) + be(0, 4) + be(16, 1) + data + be(0, 1);
+  std::string bds = be(11 + data.size() + 1, 3) + be(8, 1) + be(0, 2) + be(reference, 4) + be(16, 1) + data + be(0, 1);
   const std::string body = pds + gds + bds + "7777";
   return "GRIB" + be(8 + body.size(), 3) + be(1, 1) + body;
 }
 
+// DATA\TOPO.GRB whose value at latitude y and east longitude x is
+// 360 (y + 90) + x.
+inline std::string topo_message() {
+  return topo_grid_message(0, [](int j, int i) { return 360 * (180 - j) + i; });
+}
+
 // DATA\TOPO.GRB of the same grid whose value is the latitude: reference
-// value -90 (IBM float C25A0000) plus y + 90, sixteen bits a value.
+// value -90 (IBM float C25A0000) plus y + 90.
 inline std::string topo_latitude_message() {
-  std::string pds = be(28, 3) + be(2, 1) + be(7, 1) + be(0, 1) + be(255, 1) + be(128, 1) + be(7, 1) + be(1, 1) +
-                    be(0, 2) + be(0, 1) + be(1, 1) + be(1, 1) + be(0, 1) + be(0, 1) + be(1, 1) + be(0, 1) + be(0, 1) +
-                    be(0, 1) + be(0, 2) + be(0, 1) + be(21, 1) + be(0, 1) + be(0, 2);
-  std::string gds = be(32, 3) + be(0, 1) + be(255, 1) + be(0, 1) + be(360, 2) + be(181, 2) + be(90000, 3) + be(0, 3) +
-                    be(128, 1) + be(0x800000 | 90000, 3) + be(359000, 3) + be(1000, 2) + be(1000, 2) + be(0, 1) +
-                    be(0, 4);
-  std::string data;
-  for (int j = 0; j < 181; ++j)
-    for (int i = 0; i < 360; ++i) data += be(std::uint64_t(180 - j), 2);
-  std::string bds =
-      be(11 + data.size() + 1, 3) + be(8, 1) + be(0, 2) + be(0xC25A0000u, 4) + be(16, 1) + data + be(0, 1);
-  const std::string body = pds + gds + bds + "7777";
-  return "GRIB" + be(8 + body.size(), 3) + be(1, 1) + body;
+  return topo_grid_message(0xC25A0000u, [](int j, int) { return 180 - j; });
 }
 
 // One in-process run of the whole program with a clock that never waits.
