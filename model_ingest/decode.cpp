@@ -12,18 +12,29 @@
 #include "gridfile/layout.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 
-void ModelRunDriver::handle_message(const GatheredMessage& gathered) {
+void ModelRunDriver::handle_message(MessageAhead& gathered) {
   // Each field is decoded from exactly the message gathered and what the
   // decode before it in the message hands on; its lines are written when
-  // its turn comes, before the stages that follow.
-  const DecodeSettings settings{profile_.grid_point_limit, profile_.lat_lon_rows};
+  // its turn comes, before the stages that follow. Fields past those
+  // decoded ahead are decoded here, from the carry of the one before.
+  const DecodeSettings settings = decode_settings();
   DecodeCarry carry;
+  std::size_t next = 0;
   do {
-    FieldDecode d = decode_field(gathered.bytes, gathered.edition, settings, carry);
+    FieldDecode d = next < gathered.fields.size() ? std::move(gathered.fields[next++]) : [&] {
+      std::optional<DecodedField> reused;
+      if (!spare_fields_.empty()) {
+        reused.emplace(std::move(spare_fields_.back()));
+        spare_fields_.pop_back();
+      }
+      return decode_field(gathered.bytes, gathered.edition, settings, carry, reused ? &*reused : nullptr);
+    }();
     carry = d.carry;
+    if (spare_fields_.size() <= worker_count()) spare_fields_.push_back(std::move(field_));
     field_ = std::move(d.field);
     d.lines.replay(io_);
     if (d.stop) std::rethrow_exception(d.stop);

@@ -6,8 +6,10 @@
 namespace ingest {
 
 FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, const DecodeSettings& settings,
-                         const DecodeCarry& carry) {
-  FieldDecode r(settings.grid_point_limit);
+                         const DecodeCarry& carry, DecodedField* reused) {
+  FieldDecode r = reused != nullptr && reused->capacity() == settings.grid_point_limit
+                      ? FieldDecode(std::move(*reused))
+                      : FieldDecode(settings.grid_point_limit);
   DecodedField& f = r.field;
   f.kpds_array() = carry.kpds;
   f.kgds_array() = carry.kgds;
@@ -42,6 +44,24 @@ FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, con
   r.carry.kgds = f.kgds_array();
   r.carry.kptr = f.kptr_array();
   return r;
+}
+
+void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
+  // Fields of a message are decoded ahead up to about a million points in
+  // all, so a message of many fields does not hold them all at once.
+  constexpr std::size_t kPointsAhead = std::size_t{1} << 20;
+  DecodeCarry carry;
+  std::size_t points = 0;
+  do {
+    DecodedField* reused = message.fields.empty() && message.spare ? &*message.spare : nullptr;
+    FieldDecode d = decode_field(message.bytes, message.edition, settings, carry, reused);
+    carry = d.carry;
+    points += d.field.data().size();
+    const bool stopped = static_cast<bool>(d.stop);
+    message.fields.push_back(std::move(d));
+    if (stopped) break;
+  } while (carry.onefld && points < kPointsAhead);
+  message.spare.reset();
 }
 
 }  // namespace ingest

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
@@ -11,6 +14,7 @@
 #include "platform/byte_order.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -42,21 +46,80 @@ void ModelRunDriver::process_file(const std::string& name) {
     log_.write(FreeLine("---NEW GRIB DATA FILE OPENED"));
     // The grid tables are loaded again in each file that needs them.
     spec_loaded_in_file_ = grid_loaded_in_file_ = false;
-    for (;;) {
-      std::optional<GatheredMessage> message = gatherer_.next();
-      messages_in_run_ += gatherer_.take_counted();
-      error_total_ += gatherer_.take_errors();
-      if (!message) {
-        gatherer_.take_lines().replay(io_);
-        break;
-      }
-      message->lines.replay(io_);
-      handle_message(*message);
-    }
+    process_messages();
   }
   log_.write(FreeLine(name));
   log_.write(FreeLine(" - PROCESSING COMPLETED "));
   gatherer_.close();
+}
+
+void ModelRunDriver::process_messages() {
+  // The gatherer writes nothing and depends on nothing the stages do, so
+  // reading ahead changes no line: each message's lines and counts are
+  // taken in its turn, and so are those of the end of the file (or an
+  // error of the gatherer's own).
+  const std::size_t depth = worker_count();
+  const DecodeSettings settings = decode_settings();
+  std::deque<std::shared_ptr<MessageAhead>> ahead;
+  struct Cancel {
+    std::deque<std::shared_ptr<MessageAhead>>& ahead;
+    ~Cancel() {
+      for (const auto& m : ahead) m->work.cancel();
+    }
+  } cancel_on_exit{ahead};
+  bool gathered_all = false;
+  std::int32_t end_counted = 0, end_errors = 0;
+  DeferredLines end_lines;
+  std::exception_ptr gather_error;
+  for (;;) {
+    while (!gathered_all && ahead.size() < depth) {
+      try {
+        std::optional<GatheredMessage> message = gatherer_.next();
+        const std::int32_t counted = gatherer_.take_counted(), errors = gatherer_.take_errors();
+        if (!message) {
+          gathered_all = true;
+          end_counted = counted;
+          end_errors = errors;
+          end_lines = gatherer_.take_lines();
+          break;
+        }
+        auto m = std::make_shared<MessageAhead>();
+        std::vector<std::uint8_t> replacement;
+        if (!spare_bytes_.empty()) {
+          replacement = std::move(spare_bytes_.back());
+          spare_bytes_.pop_back();
+        }
+        m->storage = gatherer_.exchange_buffer(std::move(replacement));
+        m->bytes = message->bytes;
+        m->edition = message->edition;
+        m->lines = std::move(message->lines);
+        m->counted = counted;
+        m->errors = errors;
+        if (!spare_fields_.empty()) {
+          m->spare.emplace(std::move(spare_fields_.back()));
+          spare_fields_.pop_back();
+        }
+        m->work = AheadWork([m, settings] { decode_ahead(*m, settings); });
+        ahead.push_back(std::move(m));
+      } catch (...) {
+        gathered_all = true;
+        gather_error = std::current_exception();
+      }
+    }
+    if (ahead.empty()) break;
+    const std::shared_ptr<MessageAhead> m = ahead.front();
+    messages_in_run_ += m->counted;
+    error_total_ += m->errors;
+    m->lines.replay(io_);
+    m->work.wait();
+    ahead.pop_front();
+    handle_message(*m);
+    if (spare_bytes_.size() < depth) spare_bytes_.push_back(std::move(m->storage));
+  }
+  messages_in_run_ += end_counted;
+  error_total_ += end_errors;
+  end_lines.replay(io_);
+  if (gather_error) std::rethrow_exception(gather_error);
 }
 
 }  // namespace ingest

@@ -38,7 +38,6 @@ bool scaling_applies(float scale) { return scale < 0.99999f || scale > 1.00001f;
 // as its largest finite value, -inf and NaN as its smallest (0 when it has
 // none), so that every stored value decodes finite.
 void clamp_non_finite(std::span<float> a) {
-  if (wrtgrd_passes::all_finite(a.data(), a.size())) return;
   float lo = 0.0f, hi = 0.0f;
   bool any = false;
   for (float v : a) {
@@ -107,8 +106,9 @@ namespace {
 // worker, each of at least 32768 points (below that, handing a part to another
 // thread costs more than coding it).
 std::size_t parts_for(std::size_t units, std::size_t points) {
-  if (worker_count() == 1) return 1;
-  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 15}));
+  const std::size_t workers = sharing_workers();
+  if (workers == 1) return 1;
+  return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 15}));
 }
 
 // The first pass over rows in parts, each part's statistics gathered alone
@@ -134,6 +134,21 @@ void scan_rows_in_parts(const float* a, std::size_t nx, std::size_t ny, wrtgrd_p
   }
 }
 
+// Scales the values (when `scaling`) and tells whether every one is finite,
+// in parts: each value is scaled alone, so the split changes nothing.
+bool scale_in_parts(std::span<float> grid, bool scaling, float scale) {
+  const std::size_t parts = parts_for(grid.size(), grid.size());
+  std::vector<std::uint8_t> finite(parts, 1);
+  run_parts(parts, [&](std::size_t k) {
+    const std::span<float> part = grid.subspan(grid.size() * k / parts, grid.size() * (k + 1) / parts - grid.size() * k / parts);
+    if (scaling) {
+      for (float& v : part) v *= scale;
+    }
+    finite[k] = wrtgrd_passes::all_finite(part.data(), part.size()) ? 1 : 0;
+  });
+  return std::find(finite.begin(), finite.end(), std::uint8_t{0}) == finite.end();
+}
+
 }  // namespace
 
 PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step) {
@@ -142,10 +157,7 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   const bool scaling = scaling_applies(scale);
   float rowref = a[0] * scale;
   const std::span<float> grid = a.first(static_cast<std::size_t>(npts));
-  if (scaling) {
-    for (float& v : grid) v *= scale;
-  }
-  clamp_non_finite(grid);
+  if (!scale_in_parts(grid, scaling, scale)) clamp_non_finite(grid);
   if (!std::isfinite(rowref)) rowref = a[0];
   const float rowstart = rowref;
   // The least value and the least and greatest differences of neighbours
