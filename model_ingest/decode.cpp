@@ -25,16 +25,12 @@ void ModelRunDriver::handle_message(MessageAhead& gathered) {
   DecodeCarry carry;
   std::size_t next = 0;
   do {
-    FieldDecode d = next < gathered.fields.size() ? std::move(gathered.fields[next++]) : [&] {
-      std::optional<DecodedField> reused;
-      if (!spare_fields_.empty()) {
-        reused.emplace(std::move(spare_fields_.back()));
-        spare_fields_.pop_back();
-      }
-      return decode_field(gathered.bytes, gathered.edition, settings, carry, reused ? &*reused : nullptr);
-    }();
+    FieldDecode d = next < gathered.fields.size()
+                        ? std::move(gathered.fields[next++])
+                        : decode_field(gathered.bytes, gathered.edition, settings, carry,
+                                       retired_field_ ? &*retired_field_ : nullptr);
     carry = d.carry;
-    if (spare_fields_.size() <= worker_count()) spare_fields_.push_back(std::move(field_));
+    retired_field_.emplace(std::move(field_));
     field_ = std::move(d.field);
     d.lines.replay(io_);
     if (d.stop) std::rethrow_exception(d.stop);

@@ -128,7 +128,9 @@ class ModelRunDriver {
   std::int32_t error_total_ = 0;
   std::int32_t messages_in_run_ = 0;
   DecodedField field_;  // the field going through the stages after its decoding
-  // Storage of fields and messages done with, for those decoded next.
+  // The field before field_, whose storage goes to a field decoded later,
+  // and the storage of fields and messages done with, for those read next.
+  std::optional<DecodedField> retired_field_;
   std::vector<DecodedField> spare_fields_;
   std::vector<std::vector<std::uint8_t>> spare_bytes_;
   EnsembleLabeler labeler_;

@@ -185,7 +185,7 @@ std::size_t sharing_workers() { return in_part ? 1 : worker_count(); }
 
 AheadWork::AheadWork(std::function<void()> work) : state_(std::make_shared<State>()) {
   state_->work = std::move(work);
-  if (worker_count() == 1 || in_part) {
+  if (worker_count() == 1) {
     (void)state_->take_and_do();
     return;
   }

@@ -31,7 +31,8 @@ std::size_t sharing_workers();
 
 // Work handed to the workers to be done while the caller goes on, and waited
 // for in its turn. With one worker it is done at once on the calling thread.
-// On a worker, runs of parts inside it are worked one after the other there.
+// Runs of parts inside it are worked one after the other on its thread. Work
+// may hand on further work, but must not wait for any.
 class AheadWork {
  public:
   AheadWork() = default;
