@@ -135,10 +135,8 @@ std::string pack(std::vector<float>& a, int nx, int ny, float scale, int recl, P
   const PackingValues pv = choose_packing(a, nx, ny, scale, step);
   if (pv_out) *pv_out = pv;
   std::vector<std::uint8_t> work(coding_work_bytes(nx, ny, recl));
-  std::string out;
-  (void)code_grid(a, nx, ny, pv, recl, work,
-                  [&](std::span<const std::uint8_t> r) { out.append(r.begin(), r.end()); });
-  return out;
+  const std::int32_t records = code_grid(a, nx, ny, pv, recl, work);
+  return std::string(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(records) * recl);
 }
 
 struct Worked {
