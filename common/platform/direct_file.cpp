@@ -29,7 +29,7 @@ void set_record_write_hook(std::function<void(const std::string& name)> hook) {
 }
 
 DirectFile::DirectFile(DirectFile&& other) noexcept
-    : fd_(other.fd_), recl_(other.recl_), name_(std::move(other.name_)) {
+    : fd_(other.fd_), recl_(other.recl_), write_calls_(other.write_calls_), name_(std::move(other.name_)) {
   other.fd_ = -1;
 }
 
@@ -38,6 +38,7 @@ DirectFile& DirectFile::operator=(DirectFile&& other) noexcept {
     close();
     fd_ = other.fd_;
     recl_ = other.recl_;
+    write_calls_ = other.write_calls_;
     name_ = std::move(other.name_);
     other.fd_ = -1;
   }
@@ -100,6 +101,7 @@ int DirectFile::read(std::int64_t n, std::span<std::uint8_t> out) const {
 std::size_t DirectFile::put(std::int64_t offset, std::span<const std::uint8_t> in) {
   size_t done = 0;
   while (done < in.size()) {
+    ++write_calls_;
     ssize_t put = ::pwrite(fd_, in.data() + done, in.size() - done,
                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (put < 0) {

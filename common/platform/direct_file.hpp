@@ -43,6 +43,8 @@ class DirectFile {
   int read_at(std::int64_t offset, std::span<std::uint8_t> out) const;
 
   std::int64_t size_bytes() const;
+  // The positioned writes made so far (system calls, not records).
+  std::int64_t write_calls() const { return write_calls_; }
   std::int64_t recl() const { return recl_; }
   void set_recl(std::int64_t recl) { recl_ = recl; }
   bool is_open() const { return fd_ >= 0; }
@@ -57,6 +59,7 @@ class DirectFile {
 
   int fd_ = -1;
   std::int64_t recl_ = 0;
+  std::int64_t write_calls_ = 0;
   std::string name_;
 };
 
