@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     std::int32_t records = 0;
     auto t0 = Clock::now();
     const ingest::PackingValues pv = ingest::choose_packing(a, nx, ny, 1.0f);
-    records = ingest::code_grid(a, nx, ny, pv, g.recl, words, [](std::span<const std::uint8_t>) {});
+    records = ingest::code_grid(a, nx, ny, pv, g.recl, words);
     best_pack = std::min(best_pack, seconds_since(t0));
     if (records != g.k) std::fprintf(stderr, "records %d, expected K %d\n", records, g.k);
   }

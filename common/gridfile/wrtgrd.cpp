@@ -229,12 +229,13 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
 }
 
 std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl) {
-  const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, static_cast<std::size_t>(std::max(ny, 1)));
-  return static_cast<std::size_t>(recl) + rows * static_cast<std::size_t>(std::max(nx, 1));
+  const std::int64_t points = static_cast<std::int64_t>(std::max(nx, 1)) * std::max(ny, 1);
+  return static_cast<std::size_t>(records_for_points(points, std::max(recl, 1))) *
+         static_cast<std::size_t>(std::max(recl, 1));
 }
 
 std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, const PackingValues& pv,
-                       std::int32_t recl, std::span<std::uint8_t> work, const RecordEmitter& emit) {
+                       std::int32_t recl, std::span<std::uint8_t> work) {
   check_grid(a.size(), nx, ny);
   if (recl < 14 || recl % 2 != 0 || work.size() < coding_work_bytes(nx, ny, recl))
     throw std::invalid_argument("record length " + std::to_string(recl) + " or work buffer for a grid");
@@ -248,59 +249,33 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   cs.fs = static_cast<float>(half - cs.grn);
   cs.reciprocal = pv.step == PackingStep::reciprocal;
 
-  std::uint8_t* buf = work.data();
-  std::uint8_t* strip = work.data() + recl;
-  const std::size_t end = static_cast<std::size_t>(recl);
+  // The records follow one another, so the codes of the grid's points stand
+  // one byte each in storage order after the three reals, and every pair of
+  // them turns into its word c1*181 + c2 in place: records are an even
+  // number of bytes long, so no word straddles two.
+  const std::size_t unx = static_cast<std::size_t>(nx);
+  const std::size_t uny = static_cast<std::size_t>(ny);
+  const std::size_t points = unx * uny;
+  const std::size_t bytes = coding_work_bytes(nx, ny, recl);
+  std::uint8_t* const buf = work.data();
+  std::uint8_t* const codes = buf + 12;
   put_f32(buf, pv.afirst);
   put_f32(buf + 4, pv.grx);
   put_f32(buf + 8, pv.grn);
-  std::size_t first_code = 12;
-  std::size_t pos = first_code;
-  std::int32_t records = 0;
 
-  // Codes are gathered one byte each where their words will stand; a full
-  // record turns each pair into its word c1*181 + c2 in place.
-  auto flush = [&] {
-    if ((pos - first_code) % 2 != 0) buf[pos++] = 0;
-    for (std::size_t m = first_code; m < pos; m += 2) {
-      const unsigned w = buf[m] * 181u + buf[m + 1];
-      buf[m] = static_cast<std::uint8_t>(w);
-      buf[m + 1] = static_cast<std::uint8_t>(w >> 8);
-    }
-    std::fill(buf + pos, buf + end, std::uint8_t{0});
-    emit(std::span<const std::uint8_t>(buf, end));
-    ++records;
-    first_code = 0;
-    pos = 0;
-  };
-  auto append = [&](const std::uint8_t* codes, std::size_t n) {
-    while (n > 0) {
-      const std::size_t take = std::min(n, end - pos);
-      std::copy_n(codes, take, buf + pos);
-      pos += take;
-      codes += take;
-      n -= take;
-      if (pos == end) flush();
-    }
-  };
-
-  const std::size_t unx = static_cast<std::size_t>(nx);
-  const std::size_t uny = static_cast<std::size_t>(ny);
   double rowstart = pv.afirst;
   // Rows in blocks: each block's first points chain down the first column,
   // then its rows are coded side by side.
   const std::size_t blocks = (uny + wrtgrd_passes::kBlockRows - 1) / wrtgrd_passes::kBlockRows;
-  const std::size_t parts = parts_for(blocks, unx * uny);
+  const std::size_t parts = parts_for(blocks, points);
   if (parts <= 1) {
     for (std::size_t j = 0; j < uny; j += wrtgrd_passes::kBlockRows) {
       const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, uny - j);
-      wrtgrd_passes::code_block(cs, a.data(), unx, j, rows, rowstart, strip);
-      append(strip, rows * unx);
+      wrtgrd_passes::code_block(cs, a.data(), unx, j, rows, rowstart, codes + j * unx);
     }
   } else {
     // On several workers: the first column's chain gives each block its
-    // start, the blocks are coded side by side into one strip of the whole
-    // grid, which then fills the records in order.
+    // start, and the blocks are coded side by side.
     std::vector<double> starts(blocks);
     for (std::size_t j = 0; j < uny; ++j) {
       if (j % wrtgrd_passes::kBlockRows == 0) starts[j / wrtgrd_passes::kBlockRows] = rowstart;
@@ -308,19 +283,25 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
       (void)wrtgrd_passes::code_point(cs, a[j * unx], prev);
       rowstart = prev;
     }
-    std::vector<std::uint8_t> codes(unx * uny);
     run_parts(parts, [&](std::size_t k) {
       for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
         const std::size_t j = b * wrtgrd_passes::kBlockRows;
         double start = starts[b];
         wrtgrd_passes::code_block(cs, a.data(), unx, j, std::min(wrtgrd_passes::kBlockRows, uny - j), start,
-                                  codes.data() + j * unx);
+                                  codes + j * unx);
       }
     });
-    append(codes.data(), codes.size());
   }
-  if (pos != first_code) flush();
-  return records;
+  // An odd last code is paired with 0; the rest of the last record is zero.
+  std::size_t end = 12 + points;
+  if (points % 2 != 0) buf[end++] = 0;
+  for (std::size_t m = 12; m < end; m += 2) {
+    const unsigned w = buf[m] * 181u + buf[m + 1];
+    buf[m] = static_cast<std::uint8_t>(w);
+    buf[m + 1] = static_cast<std::uint8_t>(w >> 8);
+  }
+  std::fill(buf + end, buf + bytes, std::uint8_t{0});
+  return static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
 }
 
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
@@ -331,12 +312,16 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
   const PackingValues pv = choose_packing(a, nx, ny, scale, form.packing_step);
   if (form.packing_log_lines) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));
 
-  if (words.size() < coding_work_bytes(nx, ny, recl)) words.resize(coding_work_bytes(nx, ny, recl));
-  const std::int32_t records = code_grid(a, nx, ny, pv, recl, words, [&](std::span<const std::uint8_t> rec) {
-    if (unit.write(irec, rec) != 0)
-      throw FatalIoError{4, unit.name(), "write of record " + std::to_string(irec) + " failed"};
-    ++irec;
-  });
+  const std::size_t bytes = coding_work_bytes(nx, ny, recl);
+  if (words.size() < bytes) words.resize(bytes);
+  const std::int32_t records = code_grid(a, nx, ny, pv, recl, words);
+  // The grid's records go out in one write.
+  std::int64_t failed = irec;
+  if (unit.write_records(irec, std::span<const std::uint8_t>(words).first(bytes), failed) != 0) {
+    irec = static_cast<std::int32_t>(failed);
+    throw FatalIoError{4, unit.name(), "write of record " + std::to_string(failed) + " failed"};
+  }
+  irec += records;
   return WrtgrdResult{pv.afirst, pv.grn, pv.grx, irec + records};
 }
 

@@ -5,8 +5,8 @@
 // decoded value of its reference point (its left neighbour; for the first
 // point of a row, the first point of the row above), or 180 for "no change".
 // Two codes make a 16-bit word c1*181 + c2. The grid's first record starts
-// with AFIRST, GRX and GRN as 32-bit reals; each record is written as soon as
-// it is full, and the last one is zero padded.
+// with AFIRST, GRX and GRN as 32-bit reals; the last record is zero padded,
+// and the grid's records are written together.
 //
 // A reader decodes with RANGE := (GRX - GRN)/178 in single precision,
 // V := c*RANGE + V + GRN in double rounded to single once, starting each row
@@ -23,7 +23,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -48,16 +47,14 @@ struct PackingValues {
 PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale,
                              PackingStep step = PackingStep::divide);
 
-// Bytes of work space the coding pass needs: one record, and a strip of a
-// few rows of codes (never more than the grid's points).
+// Bytes of work space the coding pass needs: the grid's records.
 std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl);
 
-// Second pass: codes the (scaled) grid and hands each finished record (RECL
-// bytes) to `emit`. `work` holds at least coding_work_bytes(nx, ny, recl) bytes.
-// Returns the number of records.
-using RecordEmitter = std::function<void(std::span<const std::uint8_t>)>;
+// Second pass: codes the (scaled) grid into its records (RECL bytes each),
+// one after the other from the start of `work`, which holds at least
+// coding_work_bytes(nx, ny, recl) bytes. Returns the number of records.
 std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, const PackingValues& pv,
-                       std::int32_t recl, std::span<std::uint8_t> work, const RecordEmitter& emit);
+                       std::int32_t recl, std::span<std::uint8_t> work);
 
 struct WrtgrdResult {
   float afirst = 0.0f;
@@ -72,7 +69,9 @@ struct WrtgrdResult {
 // buffer, kept from grid to grid and grown to coding_work_bytes() when
 // smaller. The lines "A,NX,NY=" and "GRN,GRX,RANGE=" go to the log when
 // form.packing_log_lines is set; form.packing_step chooses the step.
-// A failed write throws FatalIoError (unit 4). NX or NY below 1, or fewer
+// The records go out in one write; a failed write throws FatalIoError
+// (unit 4) naming the first record that could not be written, the records
+// before it written and none after it. NX or NY below 1, or fewer
 // than NX*NY values, throw std::invalid_argument.
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,

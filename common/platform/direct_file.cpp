@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <system_error>
 #include <vector>
 
@@ -28,7 +29,7 @@ void set_record_write_hook(std::function<void(const std::string& name)> hook) {
 }
 
 DirectFile::DirectFile(DirectFile&& other) noexcept
-    : fd_(other.fd_), recl_(other.recl_), name_(std::move(other.name_)) {
+    : fd_(other.fd_), recl_(other.recl_), write_calls_(other.write_calls_), name_(std::move(other.name_)) {
   other.fd_ = -1;
 }
 
@@ -37,6 +38,7 @@ DirectFile& DirectFile::operator=(DirectFile&& other) noexcept {
     close();
     fd_ = other.fd_;
     recl_ = other.recl_;
+    write_calls_ = other.write_calls_;
     name_ = std::move(other.name_);
     other.fd_ = -1;
   }
@@ -96,10 +98,35 @@ int DirectFile::read(std::int64_t n, std::span<std::uint8_t> out) const {
   return read_at((n - 1) * recl_, out);
 }
 
+std::size_t DirectFile::put(std::int64_t offset, std::span<const std::uint8_t> in) {
+  size_t done = 0;
+  while (done < in.size()) {
+    ++write_calls_;
+    ssize_t put = ::pwrite(fd_, in.data() + done, in.size() - done,
+                           static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return done;
+}
+
+int DirectFile::put_record(std::int64_t n, std::span<const std::uint8_t> in) {
+  const std::int64_t offset = (n - 1) * recl_;
+  if (put(offset, in) == in.size()) return ios::kOk;
+  // A record that extended the file only in part is taken back, so the
+  // file stays a whole number of records (a full file system).
+  struct stat sb {};
+  if (::fstat(fd_, &sb) == 0 && sb.st_size > offset && sb.st_size < offset + recl_)
+    (void)::ftruncate(fd_, static_cast<off_t>(offset));
+  return ios::kWriteError;
+}
+
 int DirectFile::write(std::int64_t n, std::span<const std::uint8_t> in) {
   if (fd_ < 0 || n < 1 || recl_ <= 0) return ios::kWriteError;
   if (record_write_hook()) record_write_hook()(name_);
-  std::int64_t offset = (n - 1) * recl_;
   std::vector<std::uint8_t> padded;
   if (static_cast<std::int64_t>(in.size()) != recl_) {
     padded.assign(static_cast<size_t>(recl_), 0);
@@ -107,21 +134,40 @@ int DirectFile::write(std::int64_t n, std::span<const std::uint8_t> in) {
     std::copy_n(in.begin(), take, padded.begin());
     in = padded;
   }
-  size_t done = 0;
-  while (done < in.size()) {
-    ssize_t put = ::pwrite(fd_, in.data() + done, in.size() - done,
-                           static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      // A record that extended the file only in part is taken back, so the
-      // file stays a whole number of records (a full file system).
-      struct stat sb {};
-      if (::fstat(fd_, &sb) == 0 && sb.st_size > offset && sb.st_size < offset + recl_)
-        (void)::ftruncate(fd_, static_cast<off_t>(offset));
+  return put_record(n, in);
+}
+
+int DirectFile::write_records(std::int64_t n, std::span<const std::uint8_t> in, std::int64_t& failed) {
+  failed = n;
+  if (fd_ < 0 || n < 1 || recl_ <= 0 || static_cast<std::int64_t>(in.size()) % recl_ != 0) return ios::kWriteError;
+  const std::size_t recl = static_cast<std::size_t>(recl_);
+  std::size_t count = in.size() / recl;
+  // The hook sees every record; when it throws at one, the records before
+  // it are written first, as record by record they would have been.
+  std::exception_ptr thrown;
+  if (record_write_hook()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      try {
+        record_write_hook()(name_);
+      } catch (...) {
+        thrown = std::current_exception();
+        count = i;
+        break;
+      }
+    }
+  }
+  const std::size_t done = put((n - 1) * recl_, in.first(count * recl));
+  // After a failure, from the first record not written whole on, one record
+  // at a time: the first that cannot be written is the one named, and is
+  // left out as a single record write leaves it.
+  for (std::size_t i = done / recl; i < count && done < count * recl; ++i) {
+    const std::int64_t r = n + static_cast<std::int64_t>(i);
+    if (put_record(r, in.subspan(i * recl, recl)) != ios::kOk) {
+      failed = r;
       return ios::kWriteError;
     }
-    done += static_cast<size_t>(put);
   }
+  if (thrown) std::rethrow_exception(thrown);
   return ios::kOk;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Test support: scratch folders, fixture paths and running a built program.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -72,6 +73,21 @@ class SmallFileSystem {
  private:
   std::filesystem::path dir_;
   bool mounted_ = false;
+};
+
+// A limit on the size of the files this process writes, for the life of the
+// object: a write past it stops at the limit and then fails, as on a file
+// system that fills up there (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t old_soft_ = 0;
+  void (*old_handler_)(int) = nullptr;
 };
 
 // Splits CR LF records.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,10 +136,8 @@ std::string pack(std::vector<float>& a, int nx, int ny, float scale, int recl, P
   const PackingValues pv = choose_packing(a, nx, ny, scale, step);
   if (pv_out) *pv_out = pv;
   std::vector<std::uint8_t> work(coding_work_bytes(nx, ny, recl));
-  std::string out;
-  (void)code_grid(a, nx, ny, pv, recl, work,
-                  [&](std::span<const std::uint8_t> r) { out.append(r.begin(), r.end()); });
-  return out;
+  const std::int32_t records = code_grid(a, nx, ny, pv, recl, work);
+  return std::string(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(records) * recl);
 }
 
 struct Worked {
@@ -695,6 +694,72 @@ TEST(WrtgrdTest, WritesRecordsLogsAndAdvances) {
   (void)WRTGRD(b, 2, 1, 100.0f, unit, irec, 2012, more, Io{con, log});
   EXPECT_EQ(log.lines().at(0), " A,NX,NY=   2.500000          2      1");
   EXPECT_EQ(b[0], 250.0f);
+}
+
+// A grid of 100 x 50 points takes three records of 2012 bytes (from record
+// 2 here): they go out in one write, and the write hook sees each record.
+// When the file system fills up within the grid, the first record not
+// written whole is named, the records before it stay and nothing of it is
+// left.
+TEST(WrtgrdTest, AGridGoesOutInOneWriteAndAFailedRecordIsNamed) {
+  const std::int32_t recl = 2012;
+  auto field = [] {
+    std::vector<float> a(5000);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+    return a;
+  };
+  std::vector<float> plain = field();
+  const std::string records = pack(plain, 100, 50, 1.0f, recl);
+  ASSERT_EQ(records.size(), 3u * recl);
+
+  struct Case {
+    std::uint64_t limit;  // 0: none
+    std::int32_t failed;  // 0: written whole
+  };
+  for (const Case c : {Case{0, 0}, Case{2012 + 100, 2}, Case{2 * 2012 + 7, 3}, Case{3 * 2012, 4},
+                       Case{4 * 2012 - 1, 4}}) {
+    SCOPED_TRACE(c.limit);
+    test::ScratchDir dir;
+    dir.enter();
+    DirectFile unit;
+    ASSERT_EQ(unit.open("PACK.DAT", recl, OpenMode::CreateNew), 0);
+    CaptureSink con, log;
+    std::vector<float> a = field();
+    std::vector<std::uint8_t> words;
+    std::int32_t irec = 2;
+    int seen = 0;
+    set_record_write_hook([&](const std::string&) { ++seen; });
+    std::string error;
+    {
+      std::optional<test::FileSizeLimit> limit;
+      if (c.limit != 0) limit.emplace(c.limit);
+      try {
+        const WrtgrdResult w = WRTGRD(a, 100, 50, 1.0f, unit, irec, recl, words, Io{con, log});
+        EXPECT_EQ(w.next, 8);
+      } catch (const FatalIoError& e) {
+        EXPECT_EQ(e.unit, 4);
+        error = e.what;
+      }
+    }
+    set_record_write_hook(nullptr);
+    EXPECT_EQ(seen, 3);
+    const std::int64_t calls = unit.write_calls();
+    unit.close();
+    const std::string file = dir.read("PACK.DAT");
+    if (c.failed == 0) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(irec, 5);
+      EXPECT_EQ(file, std::string(recl, '\0') + records);
+    } else {
+      EXPECT_EQ(error, "write of record " + std::to_string(c.failed) + " failed");
+      const std::size_t kept = static_cast<std::size_t>(c.failed - 1) * recl;
+      ASSERT_EQ(file.size(), kept);
+      if (kept > 0) {
+        EXPECT_EQ(file.substr(recl), records.substr(0, kept - recl));
+      }
+    }
+  }
 }
 
 TEST(WrtgrdTest, FailedWriteAndBadGridsAreReported) {

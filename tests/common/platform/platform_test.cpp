@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -102,6 +103,100 @@ TEST(DirectFileTest, FixedRecordsAndOpenModes) {
   EXPECT_EQ(f.open("D.DAT", 4, OpenMode::CreateNew), ios::kExists);
   dir.write("SUB/x", "");
   EXPECT_EQ(f.open("SUB", 4, OpenMode::OpenOrCreate), ios::kNotRegular);
+}
+
+// Four records of 6 bytes from record 2, each byte numbered 1..24.
+std::vector<std::uint8_t> four_records() {
+  std::vector<std::uint8_t> r(24);
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(i + 1);
+  return r;
+}
+
+TEST(DirectFileTest, ConsecutiveRecordsGoOutInOneWriteSeenRecordByRecord) {
+  test::ScratchDir dir;
+  dir.enter();
+  DirectFile f;
+  ASSERT_EQ(f.open("R.DAT", 6, OpenMode::CreateNew), 0);
+  const std::vector<std::uint8_t> recs = four_records();
+  int seen = 0;
+  set_record_write_hook([&](const std::string& name) {
+    EXPECT_EQ(name, "R.DAT");
+    ++seen;
+  });
+  std::int64_t failed = 0;
+  EXPECT_EQ(f.write_records(2, recs, failed), 0);
+  EXPECT_EQ(f.write_calls(), 1);
+  EXPECT_EQ(seen, 4);
+  // Not a whole number of records: nothing written.
+  EXPECT_EQ(f.write_records(2, std::span(recs).first(7), failed), ios::kWriteError);
+  set_record_write_hook(nullptr);
+  EXPECT_EQ(f.write_calls(), 1);
+  f.close();
+  EXPECT_EQ(dir.read("R.DAT"), std::string(6, '\0') + std::string(recs.begin(), recs.end()));
+}
+
+// A hook that throws at a record of the run: the records before it are
+// written, that one and those after are not, and the exception goes on.
+TEST(DirectFileTest, HookThrowingAtARecordLeavesTheRecordsBeforeIt) {
+  for (int throw_at : {1, 3}) {
+    SCOPED_TRACE(throw_at);
+    test::ScratchDir dir;
+    dir.enter();
+    DirectFile f;
+    ASSERT_EQ(f.open("R.DAT", 6, OpenMode::CreateNew), 0);
+    const std::vector<std::uint8_t> recs = four_records();
+    set_record_write_hook([&, seen = 0](const std::string&) mutable {
+      if (++seen == throw_at) throw std::runtime_error("injected");
+    });
+    std::int64_t failed = 0;
+    EXPECT_THROW((void)f.write_records(2, recs, failed), std::runtime_error);
+    set_record_write_hook(nullptr);
+    f.close();
+    const std::size_t before = static_cast<std::size_t>(throw_at - 1) * 6;
+    EXPECT_EQ(dir.read("R.DAT"),
+              before == 0 ? std::string() : std::string(6, '\0') + std::string(recs.begin(), recs.begin() + before));
+  }
+}
+
+// The file system filling up at a given size during a run of records 2..5
+// (bytes 6..30): the first record not written whole is named, the records
+// before it stay and no part of it or of a later one is left.
+TEST(DirectFileTest, FailureWithinARunNamesTheRecordAndLeavesNoPartOfIt) {
+  struct Case {
+    std::uint64_t limit;
+    int status;
+    std::int64_t failed;    // when the status is an error
+    std::size_t file_size;  // bytes left in the file
+  };
+  const Case cases[] = {
+      {0, ios::kWriteError, 2, 0},    {9, ios::kWriteError, 2, 6},  {12, ios::kWriteError, 3, 12},
+      {23, ios::kWriteError, 4, 18},  {29, ios::kWriteError, 5, 24}, {30, ios::kOk, 0, 30},
+      {1000, ios::kOk, 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    test::ScratchDir dir;
+    dir.enter();
+    DirectFile f;
+    ASSERT_EQ(f.open("R.DAT", 6, OpenMode::CreateNew), 0);
+    const std::vector<std::uint8_t> recs = four_records();
+    std::int64_t failed = 0;
+    int st = 0;
+    {
+      test::FileSizeLimit limit(c.limit);
+      st = f.write_records(2, recs, failed);
+    }
+    EXPECT_EQ(st, c.status);
+    if (c.status != ios::kOk) {
+      EXPECT_EQ(failed, c.failed);
+    }
+    f.close();
+    const std::string got = dir.read("R.DAT");
+    ASSERT_EQ(got.size(), c.file_size);
+    if (got.size() > 6) {
+      EXPECT_EQ(got.substr(6), std::string(recs.begin(), recs.begin() + static_cast<std::ptrdiff_t>(got.size() - 6)));
+    }
+  }
 }
 
 TEST(FolderListingTest, SortedCaseInsensitivelyWithFoldersAndNoDots) {
