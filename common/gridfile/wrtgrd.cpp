@@ -295,11 +295,16 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   // An odd last code is paired with 0; the rest of the last record is zero.
   std::size_t end = 12 + points;
   if (points % 2 != 0) buf[end++] = 0;
-  for (std::size_t m = 12; m < end; m += 2) {
-    const unsigned w = buf[m] * 181u + buf[m + 1];
-    buf[m] = static_cast<std::uint8_t>(w);
-    buf[m + 1] = static_cast<std::uint8_t>(w >> 8);
-  }
+  // Each pair alone, so in parts of whole pairs.
+  const std::size_t pairs = (end - 12) / 2;
+  const std::size_t pair_parts = parts_for(pairs, points);
+  run_parts(pair_parts, [&](std::size_t k) {
+    for (std::size_t m = 12 + 2 * (pairs * k / pair_parts); m < 12 + 2 * (pairs * (k + 1) / pair_parts); m += 2) {
+      const unsigned w = buf[m] * 181u + buf[m + 1];
+      buf[m] = static_cast<std::uint8_t>(w);
+      buf[m + 1] = static_cast<std::uint8_t>(w >> 8);
+    }
+  });
   std::fill(buf + end, buf + bytes, std::uint8_t{0});
   return static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
 }
