@@ -6,7 +6,7 @@ namespace ingest {
 // Large blocks freed stay with the program for the next ones instead of
 // going back to the system: a run frees and takes arrays of the same few
 // sizes field after field, and fresh pages cost a fault and a clearing
-// each. The peak held does not grow by it.
+// each.
 void keep_freed_memory();
 
 }  // namespace ingest
