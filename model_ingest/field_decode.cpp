@@ -2,6 +2,7 @@
 
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
+#include "platform/byte_count.hpp"
 
 namespace ingest {
 
@@ -39,6 +40,11 @@ FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, con
     }
   } catch (...) {
     r.stop = std::current_exception();
+  }
+  if (r.outcome == FieldDecode::Outcome::field) {
+    // Counted here, while the flags are fresh in this thread's cache.
+    r.grid.absent_counted_over = f.kbms().size();
+    r.grid.absent_points = static_cast<std::int64_t>(count_byte(f.kbms().data(), f.kbms().size(), 0));
   }
   r.carry.kpds = f.kpds_array();
   r.carry.kgds = f.kgds_array();

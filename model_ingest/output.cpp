@@ -131,7 +131,9 @@ void ModelRunDriver::write_field(const DecodedGrid& decoded, const MatchedField&
   std::int64_t missing = 0;
   if (in_place) {
     const auto kept_places = static_cast<std::size_t>(std::min<std::int64_t>(kept_in_place(p), static_cast<std::int64_t>(n)));
-    missing = static_cast<std::int64_t>(count_byte(field_.kbms().data(), kept_places, 0));
+    missing = kept_places == decoded.absent_counted_over
+                  ? decoded.absent_points
+                  : static_cast<std::int64_t>(count_byte(field_.kbms().data(), kept_places, 0));
   } else {
     order = storage_order(decoded, p, places);
     if (order.refused) {
