@@ -4,6 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -131,6 +132,32 @@ void scan_rows_in_parts(const float* a, std::size_t nx, std::size_t ny, wrtgrd_p
     if (g.hi > s.hi) s.hi = g.hi;
     s.nzero += g.nzero;
     if (g.amin < s.amin) s.amin = g.amin;
+  }
+}
+
+// Turns each pair of codes c1, c2 at p into its little-endian word
+// c1*181 + c2, sixteen bytes at a time through a local copy the compiler
+// can keep in registers.
+void words_from_codes(std::uint8_t* p, std::size_t pairs) {
+  std::size_t i = 0;
+  for (; i + 8 <= pairs; i += 8) {
+    std::uint8_t in[16];
+    std::uint16_t out[8];
+    std::memcpy(in, p + 2 * i, 16);
+    for (int k = 0; k < 8; ++k) out[k] = static_cast<std::uint16_t>(in[2 * k] * 181u + in[2 * k + 1]);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p + 2 * i, out, 16);
+    } else {
+      for (int k = 0; k < 8; ++k) {
+        p[2 * i + 2 * k] = static_cast<std::uint8_t>(out[k]);
+        p[2 * i + 2 * k + 1] = static_cast<std::uint8_t>(out[k] >> 8);
+      }
+    }
+  }
+  for (; i < pairs; ++i) {
+    const unsigned w = p[2 * i] * 181u + p[2 * i + 1];
+    p[2 * i] = static_cast<std::uint8_t>(w);
+    p[2 * i + 1] = static_cast<std::uint8_t>(w >> 8);
   }
 }
 
@@ -299,11 +326,8 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   const std::size_t pairs = (end - 12) / 2;
   const std::size_t pair_parts = parts_for(pairs, points);
   run_parts(pair_parts, [&](std::size_t k) {
-    for (std::size_t m = 12 + 2 * (pairs * k / pair_parts); m < 12 + 2 * (pairs * (k + 1) / pair_parts); m += 2) {
-      const unsigned w = buf[m] * 181u + buf[m + 1];
-      buf[m] = static_cast<std::uint8_t>(w);
-      buf[m + 1] = static_cast<std::uint8_t>(w >> 8);
-    }
+    const std::size_t first = pairs * k / pair_parts;
+    words_from_codes(buf + 12 + 2 * first, pairs * (k + 1) / pair_parts - first);
   });
   std::fill(buf + end, buf + bytes, std::uint8_t{0});
   return static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
