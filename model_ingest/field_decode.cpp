@@ -53,9 +53,7 @@ FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, con
 }
 
 void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
-  // Fields of a message are decoded ahead up to about a million points in
-  // all, so a message of many fields does not hold them all at once.
-  constexpr std::size_t kPointsAhead = std::size_t{1} << 20;
+  // A message of many fields does not hold them all decoded at once.
   DecodeCarry carry;
   std::size_t points = 0;
   do {
@@ -66,7 +64,7 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
     const bool stopped = static_cast<bool>(d.stop);
     message.fields.push_back(std::move(d));
     if (stopped) break;
-  } while (carry.onefld && points < kPointsAhead);
+  } while (carry.onefld && points < settings.points_ahead);
   message.spare.reset();
 }
 

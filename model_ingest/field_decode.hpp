@@ -36,6 +36,9 @@ struct DecodeCarry {
 struct DecodeSettings {
   std::size_t grid_point_limit = 0;  // the arrays' capacity and the largest grid taken
   LatLonRows lat_lon_rows = LatLonRows::south_first;
+  // Points decoded ahead of the stages from one message at most (a field
+  // is begun below it); the rest of the message is decoded in its turn.
+  std::size_t points_ahead = std::size_t{1} << 20;
 };
 
 struct FieldDecode {
@@ -80,7 +83,7 @@ struct MessageAhead {
   AheadWork work;
 };
 
-// Decodes the fields of `message` in order, as far as a budget of points
+// Decodes the fields of `message` in order, as far as settings.points_ahead
 // (the rest is decoded in its turn, from the last field's carry). Stops after
 // a field whose decoding threw a stop.
 void decode_ahead(MessageAhead& message, const DecodeSettings& settings);
