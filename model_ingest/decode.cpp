@@ -12,18 +12,25 @@
 #include "gridfile/layout.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 
-void ModelRunDriver::handle_message(const GatheredMessage& gathered) {
+void ModelRunDriver::handle_message(MessageAhead& gathered) {
   // Each field is decoded from exactly the message gathered and what the
   // decode before it in the message hands on; its lines are written when
-  // its turn comes, before the stages that follow.
-  const DecodeSettings settings{profile_.grid_point_limit, profile_.lat_lon_rows};
+  // its turn comes, before the stages that follow. Fields past those
+  // decoded ahead are decoded here, from the carry of the one before.
+  const DecodeSettings settings = decode_settings();
   DecodeCarry carry;
+  std::size_t next = 0;
   do {
-    FieldDecode d = decode_field(gathered.bytes, gathered.edition, settings, carry);
+    FieldDecode d = next < gathered.fields.size()
+                        ? std::move(gathered.fields[next++])
+                        : decode_field(gathered.bytes, gathered.edition, settings, carry,
+                                       retired_field_ ? &*retired_field_ : nullptr);
     carry = d.carry;
+    retired_field_.emplace(std::move(field_));
     field_ = std::move(d.field);
     d.lines.replay(io_);
     if (d.stop) std::rethrow_exception(d.stop);

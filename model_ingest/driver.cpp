@@ -13,6 +13,7 @@
 #include "listing/file_names.hpp"
 #include "platform/clock.hpp"
 #include "platform/io_status.hpp"
+#include "platform/memory.hpp"
 #include "platform/text_file.hpp"
 
 namespace ingest {
@@ -39,6 +40,7 @@ void ModelRunDriver::end_run(int status) {
 }
 
 int run_ingest_program(const IngestProfile& profile) {
+  keep_freed_memory();
   ConsoleSink console(stdout, ::isatty(STDOUT_FILENO) != 0);
   return run_program_until_stop<ModelRunDriver>(
       console, true, [&](std::optional<ModelRunDriver>& driver) { driver.emplace(profile, console, process_clock()); });

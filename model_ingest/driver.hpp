@@ -27,6 +27,7 @@
 #include "gridspec_table.hpp"
 #include "console/messages.hpp"
 #include "console/sinks.hpp"
+#include "field_decode.hpp"
 #include "gather.hpp"
 #include "profile.hpp"
 #include "stages.hpp"
@@ -65,9 +66,14 @@ class ModelRunDriver {
   // Input stage: the file loop; the messages of one file, gathered.
   [[noreturn]] void input_stage();
   void process_file(const std::string& name);
+  // The messages of the open input file: gathered in order, each handed
+  // to the workers for decoding, as many ahead as there are workers, and
+  // taken through the stages in order.
+  void process_messages();
   // A gathered message: each of its fields goes through the stages:
-  // decoding, checks, matching, placing and storing.
-  void handle_message(const GatheredMessage& message);
+  // decoding (most done ahead), checks, matching, placing and storing.
+  void handle_message(MessageAhead& message);
+  DecodeSettings decode_settings() const { return {profile_.grid_point_limit, profile_.lat_lon_rows}; }
   // The decoder's KRET reported as an error.
   void report_decoder_error(int kret);
   // The grid checks; the listed-grid turns the profile asks for.
@@ -122,6 +128,11 @@ class ModelRunDriver {
   std::int32_t error_total_ = 0;
   std::int32_t messages_in_run_ = 0;
   DecodedField field_;  // the field going through the stages after its decoding
+  // The field before field_, whose storage goes to a field decoded later,
+  // and the storage of fields and messages done with, for those read next.
+  std::optional<DecodedField> retired_field_;
+  std::vector<DecodedField> spare_fields_;
+  std::vector<std::vector<std::uint8_t>> spare_bytes_;
   EnsembleLabeler labeler_;
   int accum_span_ = 0;  // the span of the last accumulation met, as the ACCUM log line shows it
 

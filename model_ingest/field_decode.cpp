@@ -2,12 +2,15 @@
 
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
+#include "platform/byte_count.hpp"
 
 namespace ingest {
 
 FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, const DecodeSettings& settings,
-                         const DecodeCarry& carry) {
-  FieldDecode r(settings.grid_point_limit);
+                         const DecodeCarry& carry, DecodedField* reused) {
+  FieldDecode r = reused != nullptr && reused->capacity() == settings.grid_point_limit
+                      ? FieldDecode(std::move(*reused))
+                      : FieldDecode(settings.grid_point_limit);
   DecodedField& f = r.field;
   f.kpds_array() = carry.kpds;
   f.kgds_array() = carry.kgds;
@@ -38,10 +41,31 @@ FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, con
   } catch (...) {
     r.stop = std::current_exception();
   }
+  if (r.outcome == FieldDecode::Outcome::field) {
+    // Counted here, while the flags are fresh in this thread's cache.
+    r.grid.absent_counted_over = f.kbms().size();
+    r.grid.absent_points = static_cast<std::int64_t>(count_byte(f.kbms().data(), f.kbms().size(), 0));
+  }
   r.carry.kpds = f.kpds_array();
   r.carry.kgds = f.kgds_array();
   r.carry.kptr = f.kptr_array();
   return r;
+}
+
+void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
+  // A message of many fields does not hold them all decoded at once.
+  DecodeCarry carry;
+  std::size_t points = 0;
+  do {
+    DecodedField* reused = message.fields.empty() && message.spare ? &*message.spare : nullptr;
+    FieldDecode d = decode_field(message.bytes, message.edition, settings, carry, reused);
+    carry = d.carry;
+    points += d.field.data().size();
+    const bool stopped = static_cast<bool>(d.stop);
+    message.fields.push_back(std::move(d));
+    if (stopped) break;
+  } while (carry.onefld && points < settings.points_ahead);
+  message.spare.reset();
 }
 
 }  // namespace ingest

@@ -8,11 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "console/sinks.hpp"
 #include "convert/cnv21.hpp"
 #include "grib1/decoded_field.hpp"
+#include "platform/workers.hpp"
 #include "stages.hpp"
 
 namespace ingest {
@@ -33,6 +36,9 @@ struct DecodeCarry {
 struct DecodeSettings {
   std::size_t grid_point_limit = 0;  // the arrays' capacity and the largest grid taken
   LatLonRows lat_lon_rows = LatLonRows::south_first;
+  // Points decoded ahead of the stages from one message at most (a field
+  // is begun below it); the rest of the message is decoded in its turn.
+  std::size_t points_ahead = std::size_t{1} << 20;
 };
 
 struct FieldDecode {
@@ -52,11 +58,34 @@ struct FieldDecode {
   std::exception_ptr stop;  // a stop thrown by the decoder, to be thrown again after its lines
 
   explicit FieldDecode(std::size_t capacity) : field(capacity, DecodedField::Points::on_demand) {}
+  explicit FieldDecode(DecodedField&& reused) : field(std::move(reused)) { field.recycle(); }
 };
 
 // Decodes the next field of `message` (GRIB edition `edition`), starting
-// from `carry`. Writes nothing and touches nothing else.
+// from `carry`. Writes nothing and touches nothing else. `reused`, when
+// given, is a field whose arrays' storage the result takes over (its content
+// is not read): the result is the same as without it.
 FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, const DecodeSettings& settings,
-                         const DecodeCarry& carry);
+                         const DecodeCarry& carry, DecodedField* reused = nullptr);
+
+// A gathered message handed to the workers to be decoded while the fields
+// before it go through the stages: its own copy of the bytes, what the
+// gatherer wrote and counted up to it, and the fields decoded ahead.
+struct MessageAhead {
+  std::vector<std::uint8_t> storage;      // the gatherer's buffer the message lies in
+  std::span<const std::uint8_t> bytes;    // the message
+  int edition = 0;
+  DeferredLines lines;       // the gatherer's lines up to the message
+  std::int32_t counted = 0;  // messages the gatherer counted up to it
+  std::int32_t errors = 0;   // and refused for their closing bytes
+  std::optional<DecodedField> spare;  // storage for the first field, when there is some to spare
+  std::vector<FieldDecode> fields;    // decoded ahead, in order
+  AheadWork work;
+};
+
+// Decodes the fields of `message` in order, as far as settings.points_ahead
+// (the rest is decoded in its turn, from the last field's carry). Stops after
+// a field whose decoding threw a stop.
+void decode_ahead(MessageAhead& message, const DecodeSettings& settings);
 
 }  // namespace ingest

@@ -35,6 +35,14 @@ void MessageGatherer::restore_window() {
   std::copy(window2_.begin(), window2_.end(), buffer_.begin() + kRecord);
 }
 
+std::vector<std::uint8_t> MessageGatherer::exchange_buffer(std::vector<std::uint8_t> replacement) {
+  if (replacement.size() < buffer_.size()) replacement.resize(buffer_.size(), ' ');
+  replacement.swap(buffer_);
+  // The search goes on from the copy kept of its window (restart_ is set
+  // once a message is returned).
+  return replacement;
+}
+
 int MessageGatherer::open(const std::string& path) {
   readable_ = false;
   const int status = input_.open(path, kRecord, OpenMode::MustExist, true);

@@ -50,6 +50,10 @@ class MessageGatherer {
   // that found none).
   DeferredLines take_lines() { return std::exchange(lines_, DeferredLines{}); }
   void close() { input_.close(); }
+  // Hands over the buffer holding the message returned last (its bytes stay
+  // where they are) and takes `replacement` in its place, whatever it holds:
+  // every byte the search reads afterwards is read again first.
+  std::vector<std::uint8_t> exchange_buffer(std::vector<std::uint8_t> replacement);
 
   // Messages counted and messages refused for their closing bytes since the
   // last call, for the run's totals.

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
@@ -11,6 +15,7 @@
 #include "platform/byte_order.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -42,21 +47,170 @@ void ModelRunDriver::process_file(const std::string& name) {
     log_.write(FreeLine("---NEW GRIB DATA FILE OPENED"));
     // The grid tables are loaded again in each file that needs them.
     spec_loaded_in_file_ = grid_loaded_in_file_ = false;
-    for (;;) {
-      std::optional<GatheredMessage> message = gatherer_.next();
-      messages_in_run_ += gatherer_.take_counted();
-      error_total_ += gatherer_.take_errors();
-      if (!message) {
-        gatherer_.take_lines().replay(io_);
-        break;
-      }
-      message->lines.replay(io_);
-      handle_message(*message);
-    }
+    process_messages();
   }
   log_.write(FreeLine(name));
   log_.write(FreeLine(" - PROCESSING COMPLETED "));
   gatherer_.close();
+}
+
+namespace {
+
+// The gathering of one input file on a worker, ahead of the stages: the
+// reader gathers messages in order while fewer than `depth` wait, hands each
+// one's decoding to the workers, and stops; the stages take the messages in
+// order and start the reader again. Only the reader touches the gatherer
+// while it runs.
+class ReadAhead {
+ public:
+  ReadAhead(MessageGatherer& gatherer, const DecodeSettings& settings, std::size_t depth,
+            std::vector<DecodedField>& spare_fields, std::vector<std::vector<std::uint8_t>>& spare_bytes)
+      : gatherer_(gatherer),
+        settings_(settings),
+        depth_(depth),
+        spare_fields_(spare_fields),
+        spare_bytes_(spare_bytes) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    reader_.cancel();
+    for (const auto& m : ready_) m->work.cancel();
+  }
+
+  // The next message, its decoding handed on; none after the last.
+  std::shared_ptr<MessageAhead> next() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      if (!ready_.empty()) {
+        std::shared_ptr<MessageAhead> m = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        start_reader();
+        return m;
+      }
+      if (ended_ && !reading_) return nullptr;
+      lock.unlock();
+      // Nothing gathered yet: the reader is started, or done here when no
+      // worker has begun it.
+      start_reader();
+      reader_.wait();
+    }
+  }
+
+  // Storage of a message and of a field done with.
+  void give_back(std::vector<std::uint8_t>&& storage, std::optional<DecodedField>& field) {
+    std::lock_guard lock(mutex_);
+    if (spare_bytes_.size() < depth_) spare_bytes_.push_back(std::move(storage));
+    if (field && spare_fields_.size() < depth_) spare_fields_.push_back(std::move(*field));
+    field.reset();
+  }
+
+  // What the end of the file brought: the gatherer's counts and lines after
+  // the last message, and an error it threw.
+  std::int32_t end_counted = 0, end_errors = 0;
+  DeferredLines end_lines;
+  std::exception_ptr error;
+
+ private:
+  void start_reader() {
+    {
+      std::lock_guard lock(mutex_);
+      if (reading_ || ended_ || stopping_ || ready_.size() >= depth_) return;
+      reading_ = true;
+    }
+    reader_.wait();  // the reader before, if any, has finished
+    reader_ = AheadWork([this] { read(); });
+  }
+
+  void read() {
+    for (;;) {
+      std::vector<std::uint8_t> replacement;
+      std::optional<DecodedField> spare;
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || ready_.size() >= depth_) {
+          reading_ = false;
+          return;
+        }
+        if (!spare_bytes_.empty()) {
+          replacement = std::move(spare_bytes_.back());
+          spare_bytes_.pop_back();
+        }
+        if (!spare_fields_.empty()) {
+          spare.emplace(std::move(spare_fields_.back()));
+          spare_fields_.pop_back();
+        }
+      }
+      std::shared_ptr<MessageAhead> m;
+      bool end = false;
+      try {
+        std::optional<GatheredMessage> message = gatherer_.next();
+        const std::int32_t counted = gatherer_.take_counted(), errors = gatherer_.take_errors();
+        if (message) {
+          m = std::make_shared<MessageAhead>();
+          m->storage = gatherer_.exchange_buffer(std::move(replacement));
+          m->bytes = message->bytes;
+          m->edition = message->edition;
+          m->lines = std::move(message->lines);
+          m->counted = counted;
+          m->errors = errors;
+          m->spare = std::move(spare);
+          m->work = AheadWork([m, settings = settings_] { decode_ahead(*m, settings); });
+        } else {
+          end = true;
+          end_counted = counted;
+          end_errors = errors;
+          end_lines = gatherer_.take_lines();
+        }
+      } catch (...) {
+        end = true;
+        error = std::current_exception();
+      }
+      std::lock_guard lock(mutex_);
+      if (end) {
+        ended_ = true;
+        reading_ = false;
+        return;
+      }
+      ready_.push_back(std::move(m));
+    }
+  }
+
+  MessageGatherer& gatherer_;
+  const DecodeSettings settings_;
+  const std::size_t depth_;
+  std::vector<DecodedField>& spare_fields_;
+  std::vector<std::vector<std::uint8_t>>& spare_bytes_;
+  std::mutex mutex_;
+  std::deque<std::shared_ptr<MessageAhead>> ready_;
+  bool reading_ = false, ended_ = false, stopping_ = false;
+  AheadWork reader_;
+};
+
+}  // namespace
+
+void ModelRunDriver::process_messages() {
+  // The gatherer writes nothing and depends on nothing the stages do, so
+  // reading ahead changes no line: each message's lines and counts are
+  // taken in its turn, and so are those of the end of the file (or an
+  // error of the gatherer's own).
+  ReadAhead reader(gatherer_, decode_settings(), worker_count(), spare_fields_, spare_bytes_);
+  while (const std::shared_ptr<MessageAhead> m = reader.next()) {
+    messages_in_run_ += m->counted;
+    error_total_ += m->errors;
+    m->lines.replay(io_);
+    m->work.wait();
+    handle_message(*m);
+    reader.give_back(std::move(m->storage), retired_field_);
+  }
+  messages_in_run_ += reader.end_counted;
+  error_total_ += reader.end_errors;
+  reader.end_lines.replay(io_);
+  if (reader.error) std::rethrow_exception(reader.error);
 }
 
 }  // namespace ingest

@@ -12,6 +12,7 @@
 #include "gridfile/fexist.hpp"
 #include "gridfile/fill_new.hpp"
 #include "naming/field_naming.hpp"
+#include "platform/byte_count.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 
@@ -130,8 +131,9 @@ void ModelRunDriver::write_field(const DecodedGrid& decoded, const MatchedField&
   std::int64_t missing = 0;
   if (in_place) {
     const auto kept_places = static_cast<std::size_t>(std::min<std::int64_t>(kept_in_place(p), static_cast<std::int64_t>(n)));
-    missing = std::count(field_.kbms().begin(), field_.kbms().begin() + static_cast<std::ptrdiff_t>(kept_places),
-                         std::uint8_t{0});
+    missing = kept_places == decoded.absent_counted_over
+                  ? decoded.absent_points
+                  : static_cast<std::int64_t>(count_byte(field_.kbms().data(), kept_places, 0));
   } else {
     order = storage_order(decoded, p, places);
     if (order.refused) {

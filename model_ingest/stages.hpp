@@ -26,6 +26,10 @@ struct DecodedGrid {
   bool rows_mirrored = false;          // each row is then reversed
   std::int32_t nx = 0, ny = 0;         // KGDS(2), KGDS(3)
   std::int64_t npts = 0;
+  // Points without a value among the first `absent_counted_over` presence
+  // flags, counted where they were decoded (none counted when 0).
+  std::int64_t absent_points = 0;
+  std::size_t absent_counted_over = 0;
 };
 
 // Where each stored point of a field comes from. `source` serves the

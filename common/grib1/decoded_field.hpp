@@ -80,6 +80,19 @@ class DecodedField {
     }
   }
 
+  // Makes the field as a new one of the same capacity with points held on
+  // demand, keeping the arrays' storage for the next field decoded into it.
+  void recycle() {
+    kpds_.fill(0);
+    kgds_.fill(0);
+    kptr_.fill(0);
+    clear_ensemble();
+    kbms_.clear();
+    data_.clear();
+    ret = 0;
+    rows_reversed = false;
+  }
+
   // Clears the four ensemble arrays.
   void clear_ensemble() {
     kens_.fill(0);

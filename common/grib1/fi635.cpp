@@ -12,6 +12,7 @@
 #include "grib1/scan_order.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
+#include "platform/byte_count.hpp"
 #include "platform/workers.hpp"
 
 namespace ingest {
@@ -79,8 +80,9 @@ struct Scaling {
 // Parts to unpack `units` rows or points of a field of `points` in: a few
 // per worker, each of at least 4096 points.
 std::size_t parts_for(std::size_t units, std::size_t points) {
-  if (worker_count() == 1) return 1;
-  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 12}));
+  const std::size_t workers = sharing_workers();
+  if (workers == 1) return 1;
+  return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 12}));
 }
 
 // Simple packing of grid-point values: the k-th packed value goes to the k-th
@@ -91,7 +93,7 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
   const auto npoints = static_cast<std::size_t>(f.kptr(10));
   float* data = f.data().data();
   const std::uint8_t* kbms = f.kbms().data();
-  const auto present = static_cast<std::size_t>(std::count(kbms, kbms + npoints, std::uint8_t{1}));
+  const auto present = count_byte(kbms, npoints, 1);
   if (static_cast<std::int64_t>(present) > nval) return Kret::BadStructure;
   const std::uint64_t start = bds.bit(12);
   if (!msg.holds(start, bits, present, bits)) return Kret::BadStructure;

@@ -104,7 +104,7 @@ bool JPCUNPACK(Bytes packed, std::span<const G2Int> t, std::span<float> fld) {
   // Code blocks are decoded on as many threads as there are workers, each
   // the same as alone; without threads in the library the decoding stays on
   // this one.
-  if (opj_has_thread_support() && worker_count() > 1)
+  if (opj_has_thread_support() && sharing_workers() > 1)
     (void)opj_codec_set_threads(codec.get(), static_cast<int>(worker_count()));
 #endif
 

@@ -60,8 +60,9 @@ struct Group {
 // Parts to read the groups of a field of n points in: a few per worker,
 // each of at least 4096 points.
 std::size_t complex_parts(std::size_t groups, std::size_t n) {
-  if (worker_count() == 1) return 1;
-  return std::max<std::size_t>(1, std::min({groups, 4 * worker_count(), n >> 12}));
+  const std::size_t workers = sharing_workers();
+  if (workers == 1) return 1;
+  return std::max<std::size_t>(1, std::min({groups, 4 * workers, n >> 12}));
 }
 
 // Complex unpacking without missing values on the workers: the groups' coded

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -38,7 +39,6 @@ bool scaling_applies(float scale) { return scale < 0.99999f || scale > 1.00001f;
 // as its largest finite value, -inf and NaN as its smallest (0 when it has
 // none), so that every stored value decodes finite.
 void clamp_non_finite(std::span<float> a) {
-  if (wrtgrd_passes::all_finite(a.data(), a.size())) return;
   float lo = 0.0f, hi = 0.0f;
   bool any = false;
   for (float v : a) {
@@ -107,8 +107,9 @@ namespace {
 // worker, each of at least 32768 points (below that, handing a part to another
 // thread costs more than coding it).
 std::size_t parts_for(std::size_t units, std::size_t points) {
-  if (worker_count() == 1) return 1;
-  return std::max<std::size_t>(1, std::min({units, 4 * worker_count(), points >> 15}));
+  const std::size_t workers = sharing_workers();
+  if (workers == 1) return 1;
+  return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 15}));
 }
 
 // The first pass over rows in parts, each part's statistics gathered alone
@@ -134,6 +135,47 @@ void scan_rows_in_parts(const float* a, std::size_t nx, std::size_t ny, wrtgrd_p
   }
 }
 
+// Turns each pair of codes c1, c2 at p into its little-endian word
+// c1*181 + c2, sixteen bytes at a time through a local copy the compiler
+// can keep in registers.
+void words_from_codes(std::uint8_t* p, std::size_t pairs) {
+  std::size_t i = 0;
+  for (; i + 8 <= pairs; i += 8) {
+    std::uint8_t in[16];
+    std::uint16_t out[8];
+    std::memcpy(in, p + 2 * i, 16);
+    for (int k = 0; k < 8; ++k) out[k] = static_cast<std::uint16_t>(in[2 * k] * 181u + in[2 * k + 1]);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p + 2 * i, out, 16);
+    } else {
+      for (int k = 0; k < 8; ++k) {
+        p[2 * i + 2 * k] = static_cast<std::uint8_t>(out[k]);
+        p[2 * i + 2 * k + 1] = static_cast<std::uint8_t>(out[k] >> 8);
+      }
+    }
+  }
+  for (; i < pairs; ++i) {
+    const unsigned w = p[2 * i] * 181u + p[2 * i + 1];
+    p[2 * i] = static_cast<std::uint8_t>(w);
+    p[2 * i + 1] = static_cast<std::uint8_t>(w >> 8);
+  }
+}
+
+// Scales the values (when `scaling`) and tells whether every one is finite,
+// in parts: each value is scaled alone, so the split changes nothing.
+bool scale_in_parts(std::span<float> grid, bool scaling, float scale) {
+  const std::size_t parts = parts_for(grid.size(), grid.size());
+  std::vector<std::uint8_t> finite(parts, 1);
+  run_parts(parts, [&](std::size_t k) {
+    const std::span<float> part = grid.subspan(grid.size() * k / parts, grid.size() * (k + 1) / parts - grid.size() * k / parts);
+    if (scaling) {
+      for (float& v : part) v *= scale;
+    }
+    finite[k] = wrtgrd_passes::all_finite(part.data(), part.size()) ? 1 : 0;
+  });
+  return std::find(finite.begin(), finite.end(), std::uint8_t{0}) == finite.end();
+}
+
 }  // namespace
 
 PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step) {
@@ -142,10 +184,7 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   const bool scaling = scaling_applies(scale);
   float rowref = a[0] * scale;
   const std::span<float> grid = a.first(static_cast<std::size_t>(npts));
-  if (scaling) {
-    for (float& v : grid) v *= scale;
-  }
-  clamp_non_finite(grid);
+  if (!scale_in_parts(grid, scaling, scale)) clamp_non_finite(grid);
   if (!std::isfinite(rowref)) rowref = a[0];
   const float rowstart = rowref;
   // The least value and the least and greatest differences of neighbours
@@ -283,11 +322,13 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   // An odd last code is paired with 0; the rest of the last record is zero.
   std::size_t end = 12 + points;
   if (points % 2 != 0) buf[end++] = 0;
-  for (std::size_t m = 12; m < end; m += 2) {
-    const unsigned w = buf[m] * 181u + buf[m + 1];
-    buf[m] = static_cast<std::uint8_t>(w);
-    buf[m + 1] = static_cast<std::uint8_t>(w >> 8);
-  }
+  // Each pair alone, so in parts of whole pairs.
+  const std::size_t pairs = (end - 12) / 2;
+  const std::size_t pair_parts = parts_for(pairs, points);
+  run_parts(pair_parts, [&](std::size_t k) {
+    const std::size_t first = pairs * k / pair_parts;
+    words_from_codes(buf + 12 + 2 * first, pairs * (k + 1) / pair_parts - first);
+  });
   std::fill(buf + end, buf + bytes, std::uint8_t{0});
   return static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
 }

@@ -1,11 +1,15 @@
 #pragma once
-// The worker threads that share the heavy passes over one field (unpacking,
-// the two passes of the grid packing, image decoding). Each pass is split
-// into parts whose results do not depend on which thread works them or in
-// what order, so a run gives the same bytes with any number of workers.
+// The worker threads. They share the heavy passes over one field (unpacking,
+// the two passes of the grid packing, image decoding), each pass split into
+// parts whose results do not depend on which thread works them or in what
+// order, and they take work handed ahead (the decoding of the fields that
+// follow the one in hand). A run gives the same bytes with any number of
+// workers.
 
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <memory>
 
 namespace ingest {
 
@@ -19,5 +23,32 @@ std::size_t worker_count();
 // Called from inside a part, or while another thread runs parts, the parts
 // run one after the other on the calling thread.
 void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part);
+
+// How many threads a run of parts started here would share: 1 on a worker
+// (inside a part or work handed ahead), else worker_count(). A pass chooses
+// its split by it, so work already spread over the workers is not split again.
+std::size_t sharing_workers();
+
+// Work handed to the workers to be done while the caller goes on, and waited
+// for in its turn. With one worker it is done at once on the calling thread.
+// Runs of parts inside it are worked one after the other on its thread. Work
+// may hand on further work, but must not wait for any.
+class AheadWork {
+ public:
+  AheadWork() = default;
+  explicit AheadWork(std::function<void()> work);
+  // Returns when the work is done, doing it on this thread if no worker has
+  // begun it; an exception it threw is thrown again here.
+  void wait();
+  // Drops the work if no thread has begun it, else waits until it is done;
+  // what it threw is dropped. The work is not done after this returns.
+  void cancel() noexcept;
+  bool valid() const { return state_ != nullptr; }
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace ingest

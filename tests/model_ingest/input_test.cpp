@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "field_decode.hpp"
+#include "profile.hpp"
 #include "ingest_run.hpp"
 
 namespace ingest::test {
@@ -79,6 +81,59 @@ class InputFolderTest : public ::testing::Test {
   std::string grib2;
   std::string short_msg;
 };
+
+// A message decoded ahead as far as a budget of points, the rest from the
+// carry of the last field decoded ahead: the fields, their words, values and
+// lines are those of decoding the message field after field.
+TEST_F(InputFolderTest, FieldsPastTheAheadBudgetContinueFromTheCarry) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(grib2.data()), grib2.size());
+  auto lines_of = [](FieldDecode& d) {
+    CaptureSink con, log;
+    d.lines.replay(Io{con, log});
+    return con.bytes() + "|" + log.bytes();
+  };
+  std::vector<std::string> expected_lines;
+  auto same = [&](FieldDecode& a, FieldDecode& b, std::size_t i, const std::string& where) {
+    EXPECT_EQ(a.outcome, b.outcome) << where;
+    EXPECT_EQ(a.field.kpds_array(), b.field.kpds_array()) << where;
+    EXPECT_EQ(a.field.kgds_array(), b.field.kgds_array()) << where;
+    EXPECT_EQ(a.field.data(), b.field.data()) << where;
+    EXPECT_EQ(a.field.kbms(), b.field.kbms()) << where;
+    EXPECT_EQ(a.carry.onefld, b.carry.onefld) << where;
+    EXPECT_EQ(a.grid.absent_points, b.grid.absent_points) << where;
+    EXPECT_EQ(lines_of(a), expected_lines[i]) << where;
+  };
+  DecodeSettings settings{ingest::kModelRunProfile.grid_point_limit, ingest::kModelRunProfile.lat_lon_rows};
+  std::vector<FieldDecode> one_by_one;
+  DecodeCarry carry;
+  do {
+    one_by_one.push_back(decode_field(bytes, 2, settings, carry));
+    carry = one_by_one.back().carry;
+  } while (carry.onefld);
+  // Three fields, then the decode that finds no further one.
+  ASSERT_EQ(one_by_one.size(), 4u);
+  EXPECT_EQ(one_by_one.back().outcome, FieldDecode::Outcome::no_field);
+  for (FieldDecode& d : one_by_one) expected_lines.push_back(lines_of(d));
+  // Budgets: below one field, one field and a point, every field.
+  for (std::size_t budget : {std::size_t{1}, std::size_t{61}, std::size_t{1} << 20}) {
+    settings.points_ahead = budget;
+    MessageAhead m;
+    m.bytes = bytes;
+    m.edition = 2;
+    decode_ahead(m, settings);
+    const std::size_t ahead = m.fields.size();
+    EXPECT_EQ(ahead, budget == 1 ? 1u : budget == 61 ? 2u : 4u);
+    std::vector<FieldDecode> got = std::move(m.fields);
+    DecodeCarry c = got.back().carry;
+    while (c.onefld) {
+      got.push_back(decode_field(bytes, 2, settings, c));
+      c = got.back().carry;
+    }
+    ASSERT_EQ(got.size(), one_by_one.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      same(got[i], one_by_one[i], i, "budget " + std::to_string(budget) + ", field " + std::to_string(i + 1));
+  }
+}
 
 TEST_F(InputFolderTest, GathersEveryCaseWithItsLogLines) {
   ASSERT_EQ(grib1.size(), 9u);

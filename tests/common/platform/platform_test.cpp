@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/byte_count.hpp"
 #include "platform/byte_order.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 #include "platform/text_file.hpp"
+#include "platform/workers.hpp"
 #include "scratch.hpp"
 
 namespace ingest {
@@ -223,6 +227,58 @@ TEST(FolderListingTest, SortedCaseInsensitivelyWithFoldersAndNoDots) {
   EXPECT_EQ(why, ListingEnd::NoMoreEntries);
   EXPECT_TRUE(wildcard_match("*.GRB", "x.grb"));
   EXPECT_FALSE(wildcard_match("*.GRB", "x.grib"));
+}
+
+
+TEST(ByteCountTest, CountsEqualBytesAtEveryLengthAndAlignment) {
+  std::vector<std::uint8_t> bytes(80);
+  std::uint32_t seed = 12345;
+  for (auto& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    const std::uint32_t r = (seed >> 16) % 5;
+    b = r == 0 ? 0 : r == 1 ? 1 : r == 2 ? 0x80 : r == 3 ? 0xff : static_cast<std::uint8_t>(seed >> 8);
+  }
+  for (std::uint8_t value : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{0x80}, std::uint8_t{0xff}, std::uint8_t{0x7f}})
+    for (std::size_t from = 0; from < 9; ++from)
+      for (std::size_t n = 0; from + n <= bytes.size(); ++n)
+        ASSERT_EQ(count_byte(bytes.data() + from, n, value),
+                  static_cast<std::size_t>(std::count(bytes.begin() + from, bytes.begin() + from + n, value)))
+            << "value " << int(value) << " from " << from << " n " << n;
+  const std::vector<std::uint8_t> all_zero(64, 0), all_one(64, 1);
+  EXPECT_EQ(count_byte(all_zero.data(), 64, 0), 64u);
+  EXPECT_EQ(count_byte(all_one.data(), 64, 0), 0u);
+}
+
+TEST(AheadWorkTest, DoneOnceInOrderOfWaitingWithErrorsThrownThere) {
+  std::vector<int> done(32, 0);
+  std::vector<AheadWork> works;
+  for (int i = 0; i < 32; ++i) works.emplace_back([&done, i] { done[static_cast<std::size_t>(i)] += i + 1; });
+  for (int i = 0; i < 32; ++i) {
+    works[static_cast<std::size_t>(i)].wait();
+    EXPECT_EQ(done[static_cast<std::size_t>(i)], i + 1);
+  }
+  AheadWork failing([] { throw std::runtime_error("decoder failed"); });
+  EXPECT_THROW(failing.wait(), std::runtime_error);
+  // Parts run inside work handed ahead are all done, on whatever thread.
+  std::vector<int> parts(64, 0);
+  AheadWork nested([&] { run_parts(parts.size(), [&](std::size_t k) { parts[k] = 1; }); });
+  nested.wait();
+  EXPECT_EQ(std::count(parts.begin(), parts.end(), 1), 64);
+}
+
+TEST(AheadWorkTest, CancelledWorkIsNeverDoneAfterwards) {
+  std::atomic<int> runs{0};
+  std::vector<AheadWork> works;
+  for (int i = 0; i < 64; ++i) works.emplace_back([&runs] { ++runs; });
+  for (AheadWork& w : works) w.cancel();
+  const int after_cancel = runs.load();
+  // Give any worker the chance to pick up what was dropped.
+  AheadWork last([] {});
+  last.wait();
+  std::vector<int> sink(8);
+  run_parts(8, [&](std::size_t k) { sink[k] = 1; });
+  EXPECT_EQ(runs.load(), after_cancel);
+  EXPECT_LE(after_cancel, 64);
 }
 
 }  // namespace
