@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "navigation/nav_common.hpp"
+#include "navigation/point_parts.hpp"
 #include "navigation/polates.hpp"
 
 namespace ingest {
@@ -161,55 +162,61 @@ PolatesStatus POLATES0(const Kgds& kgdsi, const Kgds& kgdso, std::int32_t mi, st
   // The input grid reads east-positive longitudes.
   const LonSense sense = lon_sense(behaviour, nav::word(kgdso, 1));
   std::vector<float> rlon_east(n_out);
-  for (std::size_t n = 0; n < n_out; ++n) {
-    rlon_east[n] = rlat[n] == kNavFill ? kNavFill : static_cast<float>(east_longitude(rlon[n], sense));
-  }
+  for_point_parts(n_out, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t n = first; n < last; ++n)
+      rlon_east[n] = rlat[n] == kNavFill ? kNavFill : static_cast<float>(east_longitude(rlon[n], sense));
+  });
   std::int32_t nv = 0;
   GDSWIZ(kgdsi, kEarthToGrid, no, kNavFill, std::span<float>(xpts).first(n_out), std::span<float>(ypts).first(n_out),
          nv, std::span<float>(rlat).first(n_out), rlon_east, io, behaviour);
   if (nv == 0) status = PolatesStatus::no_point_on_input;
 
-  // Four neighbours and their weights, once for all fields.
+  // Four neighbours and their weights, once for all fields, each point
+  // alone and so in parts on the workers.
   std::vector<std::int32_t> n11(n_out), n21(n_out), n12(n_out), n22(n_out);
   std::vector<float> w11(n_out), w21(n_out), w12(n_out), w22(n_out);
-  for (std::size_t n = 0; n < n_out; ++n) {
-    n11[n] = n21[n] = n12[n] = n22[n] = 0;
-    const float x = xpts[n];
-    const float y = ypts[n];
-    if (x == kNavFill || y == kNavFill) continue;
-    const auto il = static_cast<std::int32_t>(x);
-    const auto jl = static_cast<std::int32_t>(y);
-    const float xf = x - static_cast<float>(il);
-    const float yf = y - static_cast<float>(jl);
-    const std::int32_t k11 = IJKGDS(il, jl, kgdsi);
-    const std::int32_t k21 = IJKGDS(il + 1, jl, kgdsi);
-    const std::int32_t k12 = IJKGDS(il, jl + 1, kgdsi);
-    const std::int32_t k22 = IJKGDS(il + 1, jl + 1, kgdsi);
-    // Every neighbour must be a point of the input field as given.
-    if (std::min({k11, k21, k12, k22}) < 1 || std::max({k11, k21, k12, k22}) > mi) continue;
-    n11[n] = k11;
-    n21[n] = k21;
-    n12[n] = k12;
-    n22[n] = k22;
-    w11[n] = (1.0f - xf) * (1.0f - yf);
-    w21[n] = xf * (1.0f - yf);
-    w12[n] = (1.0f - xf) * yf;
-    w22[n] = xf * yf;
-  }
+  for_point_parts(n_out, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t n = first; n < last; ++n) {
+      n11[n] = n21[n] = n12[n] = n22[n] = 0;
+      const float x = xpts[n];
+      const float y = ypts[n];
+      if (x == kNavFill || y == kNavFill) continue;
+      const auto il = static_cast<std::int32_t>(x);
+      const auto jl = static_cast<std::int32_t>(y);
+      const float xf = x - static_cast<float>(il);
+      const float yf = y - static_cast<float>(jl);
+      const std::int32_t k11 = IJKGDS(il, jl, kgdsi);
+      const std::int32_t k21 = IJKGDS(il + 1, jl, kgdsi);
+      const std::int32_t k12 = IJKGDS(il, jl + 1, kgdsi);
+      const std::int32_t k22 = IJKGDS(il + 1, jl + 1, kgdsi);
+      // Every neighbour must be a point of the input field as given.
+      if (std::min({k11, k21, k12, k22}) < 1 || std::max({k11, k21, k12, k22}) > mi) continue;
+      n11[n] = k11;
+      n21[n] = k21;
+      n12[n] = k12;
+      n22[n] = k22;
+      w11[n] = (1.0f - xf) * (1.0f - yf);
+      w21[n] = xf * (1.0f - yf);
+      w12[n] = (1.0f - xf) * yf;
+      w22[n] = xf * yf;
+    }
+  });
 
   for (std::size_t f = 0; f < fields; ++f) {
     const float* g = gi.data() + f * m_in;
     float* out = go.data() + f * m_out;
     std::uint8_t* flags = lo.data() + f * m_out;
-    for (std::size_t n = 0; n < n_out; ++n) {
-      if (n11[n] > 0) {
-        out[n] = w11[n] * g[n11[n] - 1] + w21[n] * g[n21[n] - 1] + w12[n] * g[n12[n] - 1] + w22[n] * g[n22[n] - 1];
-        flags[n] = kTrue;
-      } else {
-        out[n] = 0.0f;
-        flags[n] = 0;
+    for_point_parts(n_out, [&](std::size_t, std::size_t first, std::size_t last) {
+      for (std::size_t n = first; n < last; ++n) {
+        if (n11[n] > 0) {
+          out[n] = w11[n] * g[n11[n] - 1] + w21[n] * g[n21[n] - 1] + w12[n] * g[n12[n] - 1] + w22[n] * g[n22[n] - 1];
+          flags[n] = kTrue;
+        } else {
+          out[n] = 0.0f;
+          flags[n] = 0;
+        }
       }
-    }
+    });
   }
   ibo = 0;
   if (nav::word(kgdso, 1) == 0) {
