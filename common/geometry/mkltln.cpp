@@ -1,5 +1,7 @@
 #include "geometry/mkltln.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -52,6 +54,24 @@ Conformal conformal_of(const Kgds& kgds, std::string_view code) {
   return {};
 }
 
+// Whether stored point k is navigation point k for each of the n stored
+// points (an empty origin says so).
+bool first_points_in_order(std::span<const std::int32_t> origin, std::size_t n) {
+  if (origin.empty()) return true;
+  if (origin.size() < n) return false;
+  const std::size_t parts = point_parts(n);
+  std::vector<char> in_order(parts, 1);
+  for_point_parts(n, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      if (origin[k] != static_cast<std::int64_t>(k)) {
+        in_order[part] = 0;
+        return;
+      }
+    }
+  });
+  return std::find(in_order.begin(), in_order.end(), 0) == in_order.end();
+}
+
 }  // namespace
 
 float north_direction_offset(float orient_west, float alon, float h, float an) {
@@ -61,11 +81,18 @@ float north_direction_offset(float orient_west, float alon, float h, float an) {
   return half_turn(h * an * half_turn(orient_west - alon));
 }
 
-float coriolis(float lat) {
-  float f = kOmega2 * std::sin(lat * kRad);
+namespace {
+
+// The Coriolis parameter from the sine of the latitude.
+float coriolis_of_sine(float sine) {
+  float f = kOmega2 * sine;
   if (std::fabs(f) < kF10) f = f >= 0.0f ? (f + kF10) / 2.0f : (f - kF10) / 2.0f;
   return f;
 }
+
+}  // namespace
+
+float coriolis(float lat) { return coriolis_of_sine(std::sin(lat * kRad)); }
 
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
                     const SubWindow& window, std::int32_t npts, std::span<const std::int32_t> origin,
@@ -95,8 +122,6 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   std::int32_t nret = 0;
   GDSWIZ(kgds, kGridPointsToEarth, npts, kFill, {x.get(), n_nav}, {y.get(), n_nav}, nret, {rlat.get(), n_nav},
          {rlon.get(), n_nav}, io, settings.nav);
-  x.reset();
-  y.reset();
 
   const std::size_t n = static_cast<std::size_t>(window.points());
   // The navigation point of stored point k; n_nav when it has none.
@@ -104,23 +129,25 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     if (!origin.empty()) return k < origin.size() ? static_cast<std::size_t>(origin[k]) : n_nav;
     return k;
   };
-  // Latitude and longitude of every stored point, in storage order. The
-  // navigation's own arrays serve when the stored points are its first points.
-  std::unique_ptr<float[]> stored_lat, stored_lon;
+  // Latitude and longitude of every stored point, in storage order: the
+  // navigation's own arrays when the stored points are its first points in
+  // order, else gathered into the grid coordinates' arrays (or new ones).
   const float* lat = rlat.get();
   const float* lon = rlon.get();
-  if (!origin.empty() || n > n_nav) {
-    stored_lat = std::make_unique_for_overwrite<float[]>(n);
-    stored_lon = std::make_unique_for_overwrite<float[]>(n);
+  if (n > n_nav || !first_points_in_order(origin, n)) {
+    if (n > n_nav) {
+      x = std::make_unique_for_overwrite<float[]>(n);
+      y = std::make_unique_for_overwrite<float[]>(n);
+    }
     for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
       for (std::size_t k = first; k < last; ++k) {
         const std::size_t i = at(k);
-        stored_lat[k] = i < n_nav ? rlat[i] : kFill;
-        stored_lon[k] = i < n_nav ? rlon[i] : kFill;
+        x[k] = i < n_nav ? rlat[i] : kFill;
+        y[k] = i < n_nav ? rlon[i] : kFill;
       }
     });
-    lat = stored_lat.get();
-    lon = stored_lon.get();
+    lat = x.get();
+    lon = y.get();
   }
 
   std::int32_t next = 0;
@@ -167,17 +194,29 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   // Grid length and Coriolis parameter.
   io.con.write(" CALCULATING GRID POINT FFFF/DMAP");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  auto f = std::make_unique_for_overwrite<float[]>(n);
+  // The Coriolis parameters go to the grid coordinates' array when it is free.
+  std::unique_ptr<float[]> own_f;
+  float* f = lat == rlat.get() ? x.get() : (own_f = std::make_unique_for_overwrite<float[]>(n)).get();
   const float true_lat_cos = mercator ? std::cos(0.001f * static_cast<float>(kgds[8]) * kRad) : 1.0f;
   for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
     std::size_t column = first % row_length;
+    // The cosine and sine of the latitude before, kept for the next point of
+    // the same latitude (every point of a row on many grids).
+    std::uint32_t sines_of = 0;
+    bool have_sines = false;
+    float c = 0.0f, s = 0.0f;
     for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1) {
       if (!placed(lat[k], lon[k])) {
         a[k] = kFill;
         f[k] = kFill;
         continue;
       }
-      const float c = std::cos(lat[k] * kRad), s = std::sin(lat[k] * kRad);
+      if (const auto bits = std::bit_cast<std::uint32_t>(lat[k]); !have_sines || bits != sines_of) {
+        c = std::cos(lat[k] * kRad);
+        s = std::sin(lat[k] * kRad);
+        sines_of = bits;
+        have_sines = true;
+      }
       switch (form) {
         case Form::polar:
           // Map factor of the projection from the pole it is centred on.
@@ -219,12 +258,11 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
           a[k] = kFill;
           break;
       }
-      f[k] = coriolis(lat[k]);
+      f[k] = coriolis_of_sine(s);
     }
   });
   add("DMAP");
-  add_values({f.get(), n}, "FFFF");
-  f.reset();
+  add_values({f, n}, "FFFF");
 
   io.con.write(" CALCULATING GRID POINT NORTH DIRECTION OFFSET");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
