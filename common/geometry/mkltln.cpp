@@ -54,6 +54,13 @@ Conformal conformal_of(const Kgds& kgds, std::string_view code) {
   return {};
 }
 
+// The Coriolis parameter from the sine of the latitude.
+float coriolis_of_sine(float sine) {
+  float f = kOmega2 * sine;
+  if (std::fabs(f) < kF10) f = f >= 0.0f ? (f + kF10) / 2.0f : (f - kF10) / 2.0f;
+  return f;
+}
+
 // Whether stored point k is navigation point k for each of the n stored
 // points (an empty origin says so).
 bool first_points_in_order(std::span<const std::int32_t> origin, std::size_t n) {
@@ -80,17 +87,6 @@ float north_direction_offset(float orient_west, float alon, float h, float an) {
   // longitude east of that meridian.
   return half_turn(h * an * half_turn(orient_west - alon));
 }
-
-namespace {
-
-// The Coriolis parameter from the sine of the latitude.
-float coriolis_of_sine(float sine) {
-  float f = kOmega2 * sine;
-  if (std::fabs(f) < kF10) f = f >= 0.0f ? (f + kF10) / 2.0f : (f - kF10) / 2.0f;
-  return f;
-}
-
-}  // namespace
 
 float coriolis(float lat) { return coriolis_of_sine(std::sin(lat * kRad)); }
 
