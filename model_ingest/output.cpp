@@ -12,6 +12,7 @@
 #include "gridfile/fexist.hpp"
 #include "gridfile/fill_new.hpp"
 #include "naming/field_naming.hpp"
+#include "navigation/point_parts.hpp"
 #include "platform/byte_count.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
@@ -186,11 +187,28 @@ void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const Storag
   const bool nav_reversed = field_.kgds(1) == 0 && (nav[3] > nav[6] || grid == 238 || grid == 243);
   const bool flip = decoded.decoder_rows_reversed != nav_reversed && gnx > 0 && gny > 1 &&
                     static_cast<std::int64_t>(gnx) * gny == p.npts;
-  std::vector<std::int32_t> origin(static_cast<std::size_t>(p.nps), 0);
-  for (std::size_t i = 0; i < origin.size(); ++i) {
-    if (static_cast<std::int64_t>(i) >= p.npts) break;  // places past the window have no position
-    const std::int32_t k = order.source[i];
-    origin[i] = flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k;
+  // The storage order's sources are the positions themselves unless the rows
+  // are flipped or places past the window (which take position 0) are stored.
+  const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(p.nps, 0));
+  std::vector<std::int32_t> flipped;
+  std::span<const std::int32_t> origin;
+  if (!flip && p.nps <= p.npts && stored <= order.source.size()) {
+    origin = std::span<const std::int32_t>(order.source).first(stored);
+  } else {
+    flipped.resize(stored);
+    const auto positioned = std::min({stored, static_cast<std::size_t>(std::max<std::int64_t>(p.npts, 0)),
+                                      order.source.size()});
+    for_point_parts(stored, [&](std::size_t, std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) {
+        if (i >= positioned) {
+          flipped[i] = 0;
+          continue;
+        }
+        const std::int32_t k = order.source[i];
+        flipped[i] = flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k;
+      }
+    });
+    origin = flipped;
   }
   std::span<float> work(field_.data());
   (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, p.sub, static_cast<std::int32_t>(p.npts), origin,

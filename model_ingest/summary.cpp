@@ -1,9 +1,12 @@
 // Finishing a file (index records and the summary by forecast hour) and the
 // end of the run.
 
+#include <memory>
+
 #include "console/format.hpp"
 #include "console/stop.hpp"
 #include "driver.hpp"
+#include "navigation/point_parts.hpp"
 
 namespace ingest {
 
@@ -46,11 +49,15 @@ void ModelRunDriver::finish_file(bool at_record_cap) {
 void ModelRunDriver::add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order) {
   const GridPlacement& p = placement_;
   const std::size_t n = static_cast<std::size_t>(p.nps);
-  std::vector<float> mask(n);
-  const auto& present = field_.kbms();
+  auto mask = std::make_unique_for_overwrite<float[]>(n);
+  const std::uint8_t* present = field_.kbms().data();
   for (int which = 0; which < 2; ++which) {
-    for (std::size_t i = 0; i < n; ++i) mask[i] = (present[i] != 0) == (which == 0) ? 1.0f : 0.0f;
-    (void)ADDGRD(keeper_.file(), keeper_.inventory(), mask, p.nxs, p.nys, 1.0f, make_name4(which == 0 ? "MSG0" : "MSG1"),
+    const bool where_present = which == 0;
+    for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) mask[i] = (present[i] != 0) == where_present ? 1.0f : 0.0f;
+    });
+    (void)ADDGRD(keeper_.file(), keeper_.inventory(), {mask.get(), n}, p.nxs, p.nys, 1.0f,
+                 make_name4(which == 0 ? "MSG0" : "MSG1"),
                  make_name4("0000"), 0, keeper_.date(), profile_.inventory_slots, io_);
   }
   add_geometry_grids(decoded, order);

@@ -1,10 +1,14 @@
 #include "geometry/mkltln.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "console/format.hpp"
 #include "navigation/lambert.hpp"
+#include "navigation/point_parts.hpp"
 #include "navigation/polar_stereographic.hpp"
 
 namespace ingest {
@@ -50,6 +54,31 @@ Conformal conformal_of(const Kgds& kgds, std::string_view code) {
   return {};
 }
 
+// The Coriolis parameter from the sine of the latitude.
+float coriolis_of_sine(float sine) {
+  float f = kOmega2 * sine;
+  if (std::fabs(f) < kF10) f = f >= 0.0f ? (f + kF10) / 2.0f : (f - kF10) / 2.0f;
+  return f;
+}
+
+// Whether stored point k is navigation point k for each of the n stored
+// points (an empty origin says so).
+bool first_points_in_order(std::span<const std::int32_t> origin, std::size_t n) {
+  if (origin.empty()) return true;
+  if (origin.size() < n) return false;
+  const std::size_t parts = point_parts(n);
+  std::vector<char> in_order(parts, 1);
+  for_point_parts(n, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      if (origin[k] != static_cast<std::int64_t>(k)) {
+        in_order[part] = 0;
+        return;
+      }
+    }
+  });
+  return std::find(in_order.begin(), in_order.end(), 0) == in_order.end();
+}
+
 }  // namespace
 
 float north_direction_offset(float orient_west, float alon, float h, float an) {
@@ -59,11 +88,7 @@ float north_direction_offset(float orient_west, float alon, float h, float an) {
   return half_turn(h * an * half_turn(orient_west - alon));
 }
 
-float coriolis(float lat) {
-  float f = kOmega2 * std::sin(lat * kRad);
-  if (std::fabs(f) < kF10) f = f >= 0.0f ? (f + kF10) / 2.0f : (f - kF10) / 2.0f;
-  return f;
-}
+float coriolis(float lat) { return coriolis_of_sine(std::sin(lat * kRad)); }
 
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
                     const SubWindow& window, std::int32_t npts, std::span<const std::int32_t> origin,
@@ -84,122 +109,189 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   const Conformal cone = conformal_of(kgds, code);
 
   const std::size_t n_nav = static_cast<std::size_t>(std::max(npts, 0));
-  std::vector<float> x(n_nav), y(n_nav), rlat(n_nav), rlon(n_nav);
+  // Every array below is written whole before it is read.
+  auto x = std::make_unique_for_overwrite<float[]>(n_nav);
+  auto y = std::make_unique_for_overwrite<float[]>(n_nav);
+  auto rlat = std::make_unique_for_overwrite<float[]>(n_nav);
+  auto rlon = std::make_unique_for_overwrite<float[]>(n_nav);
   io.con.write(" CALCULATING GRID POINT LATS/LONS/SURFACE ELV ");
   std::int32_t nret = 0;
-  GDSWIZ(kgds, kGridPointsToEarth, npts, kFill, x, y, nret, rlat, rlon, io, settings.nav);
-  x.clear();
-  x.shrink_to_fit();
-  y.clear();
-  y.shrink_to_fit();
+  GDSWIZ(kgds, kGridPointsToEarth, npts, kFill, {x.get(), n_nav}, {y.get(), n_nav}, nret, {rlat.get(), n_nav},
+         {rlon.get(), n_nav}, io, settings.nav);
 
   const std::size_t n = static_cast<std::size_t>(window.points());
-  // Latitude and longitude of stored point k.
+  // The navigation point of stored point k; n_nav when it has none.
   auto at = [&](std::size_t k) -> std::size_t {
     if (!origin.empty()) return k < origin.size() ? static_cast<std::size_t>(origin[k]) : n_nav;
     return k;
   };
-  auto lat_of = [&](std::size_t k) { std::size_t i = at(k); return i < n_nav ? rlat[i] : kFill; };
-  auto lon_of = [&](std::size_t k) { std::size_t i = at(k); return i < n_nav ? rlon[i] : kFill; };
+  // Latitude and longitude of every stored point, in storage order: the
+  // navigation's own arrays when the stored points are its first points in
+  // order, else gathered into the grid coordinates' arrays (or new ones).
+  const float* lat = rlat.get();
+  const float* lon = rlon.get();
+  if (n > n_nav || !first_points_in_order(origin, n)) {
+    if (n > n_nav) {
+      x = std::make_unique_for_overwrite<float[]>(n);
+      y = std::make_unique_for_overwrite<float[]>(n);
+    }
+    for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k) {
+        const std::size_t i = at(k);
+        x[k] = i < n_nav ? rlat[i] : kFill;
+        y[k] = i < n_nav ? rlon[i] : kFill;
+      }
+    });
+    lat = x.get();
+    lon = y.get();
+  }
 
   std::int32_t next = 0;
   const std::int32_t ni = window.i2 - window.i1 + 1;
   const std::int32_t nj = window.j2 - window.j1 + 1;
-  auto add = [&](std::string_view name) {
-    next = ADDGRD(target.file, target.inventory, a.first(n), ni, nj, 1.0f, make_name4(name), make_name4("0000"), 0,
-                  target.date, target.maxrec, io)
+  auto add_values = [&](std::span<float> values, std::string_view name) {
+    next = ADDGRD(target.file, target.inventory, values.first(n), ni, nj, 1.0f, make_name4(name), make_name4("0000"),
+                  0, target.date, target.maxrec, io)
                .next;
   };
+  auto add = [&](std::string_view name) { add_values(a, name); };
+  // Fills a[k] with value(k) for every stored point, in parts.
+  auto fill_work = [&](const auto& value) {
+    for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k) a[k] = value(k);
+    });
+  };
 
-  for (std::size_t k = 0; k < n; ++k) a[k] = lat_of(k);
+  fill_work([&](std::size_t k) { return lat[k]; });
   add("ALAT");
-  for (std::size_t k = 0; k < n; ++k) a[k] = lon_of(k);
+  fill_work([&](std::size_t k) { return lon[k]; });
   add("ALON");
   if (settings.extra && !settings.extra_name.empty()) {
     std::vector<float> values(n_nav, 0.0f);
     if (settings.extra(kgds, values)) {
-      for (std::size_t k = 0; k < n; ++k) {
+      fill_work([&](std::size_t k) {
         const std::size_t i = at(k);
-        a[k] = i < n_nav ? values[i] : 0.0f;
-      }
+        return i < n_nav ? values[i] : 0.0f;
+      });
       add(settings.extra_name);
     }
   }
 
+  // The column of stored point k is i1 + k mod NI and its row j1 + k div NI;
+  // a part starts from those of its first point and steps along.
+  const auto row_length = static_cast<std::size_t>(ni);
+  enum class Form { latlon, mercator, lambert, polar, other };
+  const Form form = latlon     ? Form::latlon
+                    : mercator ? Form::mercator
+                    : code == "NLCC" ? Form::lambert
+                    : code == "NPST" ? Form::polar
+                                     : Form::other;
+
   // Grid length and Coriolis parameter.
   io.con.write(" CALCULATING GRID POINT FFFF/DMAP");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  std::vector<float> f(n);
+  // The Coriolis parameters go to the grid coordinates' array when it is free.
+  std::unique_ptr<float[]> own_f;
+  float* f = lat == rlat.get() ? x.get() : (own_f = std::make_unique_for_overwrite<float[]>(n)).get();
   const float true_lat_cos = mercator ? std::cos(0.001f * static_cast<float>(kgds[8]) * kRad) : 1.0f;
-  for (std::size_t k = 0; k < n; ++k) {
-    const float lat = lat_of(k), lon = lon_of(k);
-    if (!placed(lat, lon)) {
-      a[k] = kFill;
-      f[k] = kFill;
-      continue;
-    }
-    const float c = std::cos(lat * kRad), s = std::sin(lat * kRad);
-    const std::int32_t i = window.i1 + static_cast<std::int32_t>(k % static_cast<std::size_t>(ni));
-    if (code == "NPST") {
-      // Map factor of the projection from the pole it is centred on.
-      a[k] = cone.h != 0.0f ? (cone.h * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
-    } else if (latlon) {
-      a[k] = spacing * c;
-    } else if (mercator) {
-      a[k] = true_lat_cos != 0.0f ? spacing * c / true_lat_cos : kFill;
-    } else if (code == "NLCC") {
-      // Distance to the neighbours in the row: one step at the row's ends,
-      // two steps around the other points.
-      std::size_t p = k, q = k;
-      float factor = 55555.555f, cosine = c;
-      if (i == window.i1 || ni == 1) {
-        q = k + 1 < n ? k + 1 : k;
-        factor = 111111.11f;
-      } else if (i == window.i2) {
-        p = k - 1;
-        factor = 111111.11f;
-      } else {
-        p = k - 1;
-        q = k + 1;
-      }
-      const float lat1 = lat_of(p), lon1 = lon_of(p), lat2 = lat_of(q), lon2 = lon_of(q);
-      if (!placed(lat1, lon1) || !placed(lat2, lon2)) {
+  for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+    std::size_t column = first % row_length;
+    // The cosine and sine of the latitude before, kept for the next point of
+    // the same latitude (every point of a row on many grids).
+    std::uint32_t sines_of = 0;
+    bool have_sines = false;
+    float c = 0.0f, s = 0.0f;
+    for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1) {
+      if (!placed(lat[k], lon[k])) {
         a[k] = kFill;
-      } else {
-        if (factor == 111111.11f) cosine = std::cos((lat1 + lat2) / 2.0f * kRad);
-        const float dlat = lat2 - lat1, dlon = short_way(lon2 - lon1) * cosine;
-        a[k] = factor * std::sqrt(dlat * dlat + 1e-20f + dlon * dlon);
+        f[k] = kFill;
+        continue;
       }
-    } else {
-      a[k] = kFill;
+      if (const auto bits = std::bit_cast<std::uint32_t>(lat[k]); !have_sines || bits != sines_of) {
+        c = std::cos(lat[k] * kRad);
+        s = std::sin(lat[k] * kRad);
+        sines_of = bits;
+        have_sines = true;
+      }
+      switch (form) {
+        case Form::polar:
+          // Map factor of the projection from the pole it is centred on.
+          a[k] = cone.h != 0.0f ? (cone.h * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
+          break;
+        case Form::latlon:
+          a[k] = spacing * c;
+          break;
+        case Form::mercator:
+          a[k] = true_lat_cos != 0.0f ? spacing * c / true_lat_cos : kFill;
+          break;
+        case Form::lambert: {
+          // Distance to the neighbours in the row: one step at the row's
+          // ends, two steps around the other points.
+          const std::int32_t i = window.i1 + static_cast<std::int32_t>(column);
+          std::size_t p = k, q = k;
+          float factor = 55555.555f, cosine = c;
+          if (i == window.i1 || ni == 1) {
+            q = k + 1 < n ? k + 1 : k;
+            factor = 111111.11f;
+          } else if (i == window.i2) {
+            p = k - 1;
+            factor = 111111.11f;
+          } else {
+            p = k - 1;
+            q = k + 1;
+          }
+          const float lat1 = lat[p], lon1 = lon[p], lat2 = lat[q], lon2 = lon[q];
+          if (!placed(lat1, lon1) || !placed(lat2, lon2)) {
+            a[k] = kFill;
+          } else {
+            if (factor == 111111.11f) cosine = std::cos((lat1 + lat2) / 2.0f * kRad);
+            const float dlat = lat2 - lat1, dlon = short_way(lon2 - lon1) * cosine;
+            a[k] = factor * std::sqrt(dlat * dlat + 1e-20f + dlon * dlon);
+          }
+          break;
+        }
+        case Form::other:
+          a[k] = kFill;
+          break;
+      }
+      f[k] = coriolis_of_sine(s);
     }
-    f[k] = coriolis(lat);
-  }
+  });
   add("DMAP");
-  std::copy(f.begin(), f.end(), a.begin());
-  add("FFFF");
-  f.clear();
+  add_values({f, n}, "FFFF");
 
   io.con.write(" CALCULATING GRID POINT NORTH DIRECTION OFFSET");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  const bool conformal = code == "NPST" || code == "NLCC";
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!placed(lat_of(k), lon_of(k))) a[k] = kFill;
-    else if (latlon || mercator) a[k] = 0.0f;
-    else if (conformal && cone.h != 0.0f) a[k] = north_direction_offset(values[0], lon_of(k), cone.h, cone.an);
-    else a[k] = kFill;
-  }
+  const bool conformal = form == Form::polar || form == Form::lambert;
+  fill_work([&](std::size_t k) {
+    if (!placed(lat[k], lon[k])) return kFill;
+    if (latlon || mercator) return 0.0f;
+    if (conformal && cone.h != 0.0f) return north_direction_offset(values[0], lon[k], cone.h, cone.an);
+    return kFill;
+  });
   add("EDIR");
 
   io.con.write(" CALCULATING GRID POINT X DIRECTION");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  for (std::size_t k = 0; k < n; ++k)
-    a[k] = static_cast<float>(window.i1 + static_cast<std::int32_t>(k % static_cast<std::size_t>(ni)));
+  for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+    std::size_t column = first % row_length;
+    for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1)
+      a[k] = static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
+  });
   add("GRDX");
   io.con.write(" CALCULATING GRID POINT Y DIRECTION");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  for (std::size_t k = 0; k < n; ++k)
-    a[k] = static_cast<float>(window.j1 + static_cast<std::int32_t>(k / static_cast<std::size_t>(ni)));
+  for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+    std::size_t column = first % row_length;
+    std::size_t row = first / row_length;
+    for (std::size_t k = first; k < last; ++k) {
+      a[k] = static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
+      if (++column == row_length) {
+        column = 0;
+        ++row;
+      }
+    }
+  });
   add("GRDY");
   return next;
 }

@@ -15,9 +15,11 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 #include "navigation/gdswiz.hpp"
 #include "navigation/nav_common.hpp"
+#include "navigation/point_parts.hpp"
 
 namespace ingest::nav {
 
@@ -83,50 +85,63 @@ void run_frame(const Projection& p, int iopt, std::int32_t npts, float fill, std
                const FrameSettings& settings) {
   const std::size_t n = checked_count(npts, xpts, ypts, rlat, rlon);
   nret = 0;
-  std::int32_t converted = 0;
+  // Each point is converted alone, so the points are worked in parts on the
+  // workers; the count of each part is added up at the end.
+  const std::size_t parts = point_parts(n);
+  std::vector<std::int32_t> counts(parts, 0);
   if (iopt == kGridPointsToEarth || iopt == kGridToEarth) {
     // The progress lines depend only on the point count, so they are written
     // ahead of the pass that they describe.
     write_progress_lines(io.con, static_cast<std::int64_t>(n), static_cast<std::int64_t>(n), settings.progress_flag,
                          settings.arithmetic);
-    for (std::size_t k = 0; k < n; ++k) {
-      const float x = xpts[k];
-      const float y = ypts[k];
-      double lat = 0.0;
-      double lon = 0.0;
-      if (p.inside(x, y) && p.to_earth(x, y, lat, lon)) {
-        const auto la = static_cast<float>(lat);
-        const auto lo = static_cast<float>(apply_lon_sense(lon, settings.sense));
-        if (std::isfinite(la) && std::isfinite(lo)) {
-          rlat[k] = la;
-          rlon[k] = lo;
-          ++converted;
-          continue;
+    for_point_parts(n, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
+      std::int32_t converted = 0;
+      for (std::size_t k = first; k < last; ++k) {
+        const float x = xpts[k];
+        const float y = ypts[k];
+        double lat = 0.0;
+        double lon = 0.0;
+        if (p.inside(x, y) && p.to_earth(x, y, lat, lon)) {
+          const auto la = static_cast<float>(lat);
+          const auto lo = static_cast<float>(apply_lon_sense(lon, settings.sense));
+          if (std::isfinite(la) && std::isfinite(lo)) {
+            rlat[k] = la;
+            rlon[k] = lo;
+            ++converted;
+            continue;
+          }
         }
+        rlat[k] = fill;
+        rlon[k] = fill;
       }
-      rlat[k] = fill;
-      rlon[k] = fill;
-    }
+      counts[part] = converted;
+    });
   } else if (iopt == kEarthToGrid) {
-    for (std::size_t k = 0; k < n; ++k) {
-      const float lat = rlat[k];
-      const float lon = rlon[k];
-      double x = 0.0;
-      double y = 0.0;
-      if (std::fabs(lon) <= 360.0f && p.to_grid(lat, lon, x, y)) {
-        const auto xf = static_cast<float>(x);
-        const auto yf = static_cast<float>(y);
-        if (std::isfinite(xf) && std::isfinite(yf) && p.inside(xf, yf)) {
-          xpts[k] = xf;
-          ypts[k] = yf;
-          ++converted;
-          continue;
+    for_point_parts(n, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
+      std::int32_t converted = 0;
+      for (std::size_t k = first; k < last; ++k) {
+        const float lat = rlat[k];
+        const float lon = rlon[k];
+        double x = 0.0;
+        double y = 0.0;
+        if (std::fabs(lon) <= 360.0f && p.to_grid(lat, lon, x, y)) {
+          const auto xf = static_cast<float>(x);
+          const auto yf = static_cast<float>(y);
+          if (std::isfinite(xf) && std::isfinite(yf) && p.inside(xf, yf)) {
+            xpts[k] = xf;
+            ypts[k] = yf;
+            ++converted;
+            continue;
+          }
         }
+        xpts[k] = fill;
+        ypts[k] = fill;
       }
-      xpts[k] = fill;
-      ypts[k] = fill;
-    }
+      counts[part] = converted;
+    });
   }
+  std::int32_t converted = 0;
+  for (std::int32_t c : counts) converted += c;
   nret = converted;
 }
 

@@ -1,9 +1,11 @@
 #include "navigation/gdswiz.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "navigation/frame.hpp"
 #include "navigation/nav_common.hpp"
+#include "navigation/point_parts.hpp"
 
 namespace ingest {
 
@@ -61,40 +63,45 @@ void lay_out_grid_points(const Kgds& kgds, std::size_t npts, float fill, std::sp
     for (std::size_t k = 0; k < npts; ++k) xpts[k] = ypts[k] = fill;
     return;
   }
-  std::size_t n = 0;
-  if (type == 201) {
-    for (std::int64_t m = 1; m <= nm; ++m, ++n) {
-      const std::int64_t nn = 2 * m - 1 + kscan;
-      std::int64_t i = 0;
-      std::int64_t j = 0;
-      if (!by_column) {
-        j = (nn - 1) / im + 1;
-        i = nn - im * (j - 1);
-      } else {
-        i = (nn - 1) / jm + 1;
-        j = nn - jm * (i - 1);
+  // Each point's coordinates follow from its place alone, so the points are
+  // laid out in parts on the workers.
+  const auto laid = static_cast<std::size_t>(nm);
+  for_point_parts(npts, [&](std::size_t, std::size_t first, std::size_t last) {
+    const std::size_t end = std::min(last, laid);
+    if (type == 201) {
+      for (std::size_t n = first; n < end; ++n) {
+        const std::int64_t nn = 2 * static_cast<std::int64_t>(n) + 1 + kscan;
+        std::int64_t i = 0;
+        std::int64_t j = 0;
+        if (!by_column) {
+          j = (nn - 1) / im + 1;
+          i = nn - im * (j - 1);
+        } else {
+          i = (nn - 1) / jm + 1;
+          j = nn - jm * (i - 1);
+        }
+        xpts[n] = static_cast<float>(is1 + (i - (j - kscan)) / 2);
+        ypts[n] = static_cast<float>((i + (j - kscan)) / 2);
       }
-      xpts[n] = static_cast<float>(is1 + (i - (j - kscan)) / 2);
-      ypts[n] = static_cast<float>((i + (j - kscan)) / 2);
-    }
-  } else if (!by_column) {
-    for (std::int64_t j = 1; j <= jm; ++j) {
-      const auto y = static_cast<float>(j);
-      for (std::int64_t i = 1; i <= im; ++i, ++n) {
-        xpts[n] = static_cast<float>(i);
-        ypts[n] = y;
+    } else if (first < end) {
+      // Point n lies in row n / IM + 1, column n mod IM + 1 (by rows), or
+      // column n / JM + 1, row n mod JM + 1 (by columns).
+      const std::int64_t fast = by_column ? jm : im;
+      std::int64_t slow = static_cast<std::int64_t>(first) / fast + 1;
+      std::int64_t step = static_cast<std::int64_t>(first) % fast + 1;
+      float* along = by_column ? ypts.data() : xpts.data();
+      float* across = by_column ? xpts.data() : ypts.data();
+      for (std::size_t n = first; n < end; ++n) {
+        along[n] = static_cast<float>(step);
+        across[n] = static_cast<float>(slow);
+        if (++step > fast) {
+          step = 1;
+          ++slow;
+        }
       }
     }
-  } else {
-    for (std::int64_t i = 1; i <= im; ++i) {
-      const auto x = static_cast<float>(i);
-      for (std::int64_t j = 1; j <= jm; ++j, ++n) {
-        xpts[n] = x;
-        ypts[n] = static_cast<float>(j);
-      }
-    }
-  }
-  for (; n < npts; ++n) xpts[n] = ypts[n] = fill;
+    for (std::size_t n = std::max(first, end); n < last; ++n) xpts[n] = ypts[n] = fill;
+  });
 }
 
 }  // namespace
