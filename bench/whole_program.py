@@ -238,6 +238,8 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--log", required=True)
     ap.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", "3")))
+    ap.add_argument("--only", default=os.environ.get("BENCH_ONLY", ""),
+                    help="comma-separated kinds to run (complex, simple16, jpeg, octants-2, octants-10); all when empty")
     args = ap.parse_args()
     runs = max(3, args.runs)
     paths = Paths(os.path.abspath(args.root), os.path.abspath(args.build))
@@ -247,12 +249,17 @@ def main():
         make_data(paths, log)
         drives = lay_out(paths)
         results = []
+        wanted = set(filter(None, args.only.split(",")))
         for kind, name, title in MODEL_KINDS:
+            if wanted and kind not in wanted:
+                continue
             a, b = side_by_side(paths, runs, log, title,
                                 lambda kind=kind: run_ours(paths, paths.tembrial, drives[kind]),
                                 lambda name=name: run_theirs(paths, [os.path.join(paths.data, name)]))
             results.append(("model", title, a, b))
         for hours in OCTANT_SETS:
+            if wanted and "octants-%d" % hours not in wanted:
+                continue
             title = "CORMADEL32, %s octant messages" % format(hours * 800, ",")
             files = sorted(os.path.join(dp, f) for dp, _, fs in os.walk(octant_folder(paths, hours)) for f in fs)
             pause_file = os.path.join(paths.whole, "pauses.txt")
@@ -280,9 +287,10 @@ def main():
         row("", "wall less pauses", secs(la), secs(wb), "%.2f" % (la / wb), "", "")
         row("", "pauses (TWAIT)", secs(pa), "-", "-", "", "")
         row("", "wall with pauses", secs(wa), "-", "-", "", "")
-    print("CORMADEL32's pauses are those its console prescribes, %.0f %% to %.0f %% of its wall time here." % (
-        min(100 * median(a, "pause") / median(a, "wall") for k, _, a, _ in results if k == "octants"),
-        max(100 * median(a, "pause") / median(a, "wall") for k, _, a, _ in results if k == "octants")))
+    shares = [100 * median(a, "pause") / median(a, "wall") for k, _, a, _ in results if k == "octants"]
+    if shares:
+        print("CORMADEL32's pauses are those its console prescribes, %.0f %% to %.0f %% of its wall time here." % (
+            min(shares), max(shares)))
 
 
 if __name__ == "__main__":
