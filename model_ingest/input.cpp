@@ -2,6 +2,7 @@
 // gathered and handed to the stages one by one.
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -94,10 +95,13 @@ class ReadAhead {
       }
       if (ended_ && !reading_) return nullptr;
       lock.unlock();
-      // Nothing gathered yet: the reader is started, or done here when no
-      // worker has begun it.
+      // Nothing gathered yet: the reader is started, or done here for one
+      // message when no worker has begun it; else its first message is
+      // waited for.
       start_reader();
-      reader_.wait();
+      reader_.help();
+      lock.lock();
+      gathered_.wait(lock, [&] { return !ready_.empty() || !reading_; });
     }
   }
 
@@ -134,6 +138,7 @@ class ReadAhead {
         std::lock_guard lock(mutex_);
         if (stopping_ || ready_.size() >= depth_) {
           reading_ = false;
+          gathered_.notify_all();
           return;
         }
         if (!spare_bytes_.empty()) {
@@ -171,12 +176,19 @@ class ReadAhead {
         error = std::current_exception();
       }
       std::lock_guard lock(mutex_);
+      gathered_.notify_all();
       if (end) {
         ended_ = true;
         reading_ = false;
         return;
       }
       ready_.push_back(std::move(m));
+      // Done by the stages' own thread while they wait: one message, so
+      // that they go on with it and the reading goes on on a worker.
+      if (!on_worker_thread()) {
+        reading_ = false;
+        return;
+      }
     }
   }
 
@@ -186,6 +198,7 @@ class ReadAhead {
   std::vector<DecodedField>& spare_fields_;
   std::vector<std::vector<std::uint8_t>>& spare_bytes_;
   std::mutex mutex_;
+  std::condition_variable gathered_;  // a message gathered, or the reader stopped
   std::deque<std::shared_ptr<MessageAhead>> ready_;
   bool reading_ = false, ended_ = false, stopping_ = false;
   AheadWork reader_;

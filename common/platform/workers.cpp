@@ -28,6 +28,7 @@ std::size_t workers_from_environment() {
 }
 
 thread_local bool in_part = false;
+thread_local bool in_worker = false;
 
 }  // namespace
 
@@ -110,6 +111,7 @@ class Pool {
 
  private:
   void serve() {
+    in_worker = true;
     for (;;) {
       std::shared_ptr<AheadWork::State> ahead;
       {
@@ -183,6 +185,8 @@ void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part) 
 
 std::size_t sharing_workers() { return in_part ? 1 : worker_count(); }
 
+bool on_worker_thread() { return in_worker; }
+
 AheadWork::AheadWork(std::function<void()> work) : state_(std::make_shared<State>()) {
   state_->work = std::move(work);
   if (worker_count() == 1) {
@@ -201,6 +205,10 @@ void AheadWork::wait() {
   const std::exception_ptr error = std::exchange(state_->error, nullptr);
   state_.reset();
   if (error) std::rethrow_exception(error);
+}
+
+void AheadWork::help() {
+  if (state_) (void)state_->take_and_do();
 }
 
 void AheadWork::cancel() noexcept {

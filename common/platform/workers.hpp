@@ -29,6 +29,10 @@ void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part);
 // its split by it, so work already spread over the workers is not split again.
 std::size_t sharing_workers();
 
+// Whether the calling thread is one of the workers (not the thread that
+// hands work to them).
+bool on_worker_thread();
+
 // Work handed to the workers to be done while the caller goes on, and waited
 // for in its turn. With one worker it is done at once on the calling thread.
 // Runs of parts inside it are worked one after the other on its thread. Work
@@ -40,6 +44,9 @@ class AheadWork {
   // Returns when the work is done, doing it on this thread if no worker has
   // begun it; an exception it threw is thrown again here.
   void wait();
+  // Does the work on this thread if no thread has begun it; returns at
+  // once otherwise. Waiting for it is still to come.
+  void help();
   // Drops the work if no thread has begun it, else waits until it is done;
   // what it threw is dropped. The work is not done after this returns.
   void cancel() noexcept;
