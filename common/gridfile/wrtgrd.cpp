@@ -161,19 +161,40 @@ void words_from_codes(std::uint8_t* p, std::size_t pairs) {
   }
 }
 
-// Scales the values (when `scaling`) and tells whether every one is finite,
-// in parts: each value is scaled alone, so the split changes nothing.
-bool scale_in_parts(std::span<float> grid, bool scaling, float scale) {
-  const std::size_t parts = parts_for(grid.size(), grid.size());
+// Scales the values (when `scaling`), tells whether every one is finite
+// and, when they are, gathers the first pass's statistics of the rows into
+// `s`, in parts of whole rows: each value is scaled alone, and the rows'
+// statistics merge as scan_rows_in_parts merges them. With a value that is
+// not finite, `s` is left as it was.
+bool scale_and_scan_rows(std::span<float> grid, std::size_t nx, std::size_t ny, bool scaling, float scale,
+                         wrtgrd_passes::RowStats& s) {
+  const std::size_t parts = parts_for(ny, nx * ny);
+  std::vector<wrtgrd_passes::RowStats> got(parts, s);
   std::vector<std::uint8_t> finite(parts, 1);
   run_parts(parts, [&](std::size_t k) {
-    const std::span<float> part = grid.subspan(grid.size() * k / parts, grid.size() * (k + 1) / parts - grid.size() * k / parts);
+    const std::size_t j0 = ny * k / parts, j1 = ny * (k + 1) / parts;
+    const std::span<float> rows = grid.subspan(j0 * nx, (j1 - j0) * nx);
     if (scaling) {
-      for (float& v : part) v *= scale;
+      for (float& v : rows) v *= scale;
     }
-    finite[k] = wrtgrd_passes::all_finite(part.data(), part.size()) ? 1 : 0;
+    if (!wrtgrd_passes::all_finite(rows.data(), rows.size())) {
+      finite[k] = 0;
+      return;
+    }
+    wrtgrd_passes::scan_rows(rows.data(), nx, j1 - j0, got[k]);
   });
-  return std::find(finite.begin(), finite.end(), std::uint8_t{0}) == finite.end();
+  if (std::find(finite.begin(), finite.end(), std::uint8_t{0}) != finite.end()) return false;
+  if (parts == 1) {
+    s = got[0];
+    return true;
+  }
+  for (const wrtgrd_passes::RowStats& g : got) {
+    if (g.lo < s.lo) s.lo = g.lo;
+    if (g.hi > s.hi) s.hi = g.hi;
+    s.nzero += g.nzero;
+    if (g.amin < s.amin) s.amin = g.amin;
+  }
+  return true;
 }
 
 }  // namespace
@@ -184,15 +205,18 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   const bool scaling = scaling_applies(scale);
   float rowref = a[0] * scale;
   const std::span<float> grid = a.first(static_cast<std::size_t>(npts));
-  if (!scale_in_parts(grid, scaling, scale)) clamp_non_finite(grid);
-  if (!std::isfinite(rowref)) rowref = a[0];
-  const float rowstart = rowref;
   // The least value and the least and greatest differences of neighbours
   // (first points of rows from the first point of the row above), each taken
   // where strictly beyond: of two equal zeros of opposite sign the first in
-  // this order stands, which is settled after the scan in lanes.
+  // this order stands, which is settled after the scan in lanes. Values
+  // that are not finite are first brought to the field's finite extremes.
   wrtgrd_passes::RowStats s{static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart};
-  scan_rows_in_parts(a.data(), static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), s);
+  if (!scale_and_scan_rows(grid, static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), scaling, scale, s)) {
+    clamp_non_finite(grid);
+    scan_rows_in_parts(a.data(), static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), s);
+  }
+  if (!std::isfinite(rowref)) rowref = a[0];
+  const float rowstart = rowref;
   double grx = s.hi;
   double grn = s.lo;
   float amin = s.amin;
@@ -292,17 +316,24 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
 
   double rowstart = pv.afirst;
   // Rows in blocks: each block's first points chain down the first column,
-  // then its rows are coded side by side.
+  // then its rows are coded side by side. Each pair of codes then turns
+  // into its word, a pair alone.
   const std::size_t blocks = (uny + wrtgrd_passes::kBlockRows - 1) / wrtgrd_passes::kBlockRows;
   const std::size_t parts = parts_for(blocks, points);
+  std::size_t end = 12 + points;
   if (parts <= 1) {
     for (std::size_t j = 0; j < uny; j += wrtgrd_passes::kBlockRows) {
       const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, uny - j);
       wrtgrd_passes::code_block(cs, a.data(), unx, j, rows, rowstart, codes + j * unx);
     }
+    // An odd last code is paired with 0.
+    if (points % 2 != 0) buf[end++] = 0;
+    words_from_codes(codes, (end - 12) / 2);
   } else {
     // On several workers: the first column's chain gives each block its
-    // start, and the blocks are coded side by side.
+    // start, and the blocks are coded side by side; each part turns the
+    // pairs wholly its own, the pairs across parts and an odd last code
+    // (paired with 0) are turned after.
     std::vector<double> starts(blocks);
     for (std::size_t j = 0; j < uny; ++j) {
       if (j % wrtgrd_passes::kBlockRows == 0) starts[j / wrtgrd_passes::kBlockRows] = rowstart;
@@ -310,6 +341,9 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
       (void)wrtgrd_passes::code_point(cs, a[j * unx], prev);
       rowstart = prev;
     }
+    auto first_point = [&](std::size_t k) {
+      return std::min(uny, blocks * k / parts * wrtgrd_passes::kBlockRows) * unx;
+    };
     run_parts(parts, [&](std::size_t k) {
       for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
         const std::size_t j = b * wrtgrd_passes::kBlockRows;
@@ -317,18 +351,19 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
         wrtgrd_passes::code_block(cs, a.data(), unx, j, std::min(wrtgrd_passes::kBlockRows, uny - j), start,
                                   codes + j * unx);
       }
+      const std::size_t p0 = first_point(k), p1 = first_point(k + 1);
+      const std::size_t first_pair = (p0 + 1) / 2, last_pair = p1 / 2;  // pairs 2p, 2p+1 within [p0, p1)
+      if (last_pair > first_pair) words_from_codes(codes + 2 * first_pair, last_pair - first_pair);
     });
+    for (std::size_t k = 1; k < parts; ++k) {
+      const std::size_t p0 = first_point(k);
+      if (p0 % 2 != 0 && p0 < points) words_from_codes(codes + p0 - 1, 1);
+    }
+    if (points % 2 != 0) {
+      buf[end++] = 0;
+      words_from_codes(codes + points - 1, 1);
+    }
   }
-  // An odd last code is paired with 0; the rest of the last record is zero.
-  std::size_t end = 12 + points;
-  if (points % 2 != 0) buf[end++] = 0;
-  // Each pair alone, so in parts of whole pairs.
-  const std::size_t pairs = (end - 12) / 2;
-  const std::size_t pair_parts = parts_for(pairs, points);
-  run_parts(pair_parts, [&](std::size_t k) {
-    const std::size_t first = pairs * k / pair_parts;
-    words_from_codes(buf + 12 + 2 * first, pairs * (k + 1) / pair_parts - first);
-  });
   std::fill(buf + end, buf + bytes, std::uint8_t{0});
   return static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
 }

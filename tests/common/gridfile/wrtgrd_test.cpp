@@ -624,6 +624,9 @@ TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
       {"one point", 1, 1, [](int, int) { return 7.25f; }},
       {"scaled into infinity", 40, 40, [&](int i, int j) { return 1e37f * smooth(i, j); }, 100.0f},
       {"scaled by 0.01", 77, 33, [&](int i, int j) { return specials[hash(i, j) % specials.size()]; }, 0.01f},
+      {"an odd number of points over several parts", 1441, 721, [&](int i, int j) { return smooth(i, j); }},
+      {"scaled over several parts", 1440, 721, [&](int i, int j) { return smooth(i, j) + 0.5f * float(hash(i, j) % 3); },
+       0.01f},
       {"7,500,000 points", 3000, 2500,
        [&](int i, int j) { return hash(i, j) % 100003 == 0 ? nan : smooth(i, j) + float(hash(i, j) % 7) * 0.01f; }},
   };
