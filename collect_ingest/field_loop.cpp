@@ -104,6 +104,7 @@ InventoryRecord CollectProgram::read_sorted(std::int64_t n) {
 }
 
 void CollectProgram::field_loop() {
+  const LogFlushAtExit flushed{log_};
   igroup_ = 1;
   for (;; igroup_ += 8) {
     // The group's first record that holds a path; none: the next group.

@@ -133,6 +133,7 @@ void MessageServices::rderr(std::string_view caller, std::string_view fname, int
 }
 
 void MessageServices::twait(int n) {
+  flush_waiting_sink();
   int count = std::abs(n);
   int start = clock_.now().hundredths;
   for (;;) {

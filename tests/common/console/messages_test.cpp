@@ -106,5 +106,25 @@ TEST(TwaitTest, WaitsOnTheWallClock) {
   EXPECT_EQ(con.lines()[0], " PAUSING  1 SECONDS ----- THE CURRENT TIME IS   0: 0: 1");
 }
 
+// The log is passed on before every pause and key wait.
+TEST(TwaitTest, WaitsFlushTheLogFirst) {
+  struct CountingSink : RecordSink {
+    void write(std::string_view, bool) override {}
+    void flush() override { ++flushes; }
+    int flushes = 0;
+  };
+  CaptureSink con;
+  test::FakeClock clock;
+  MessageServices msgs(con, clock);
+  CountingSink log;
+  msgs.twait(-1);
+  msgs.flush_before_waits(log);
+  msgs.twait(-1);
+  EXPECT_EQ(log.flushes, 1);
+  std::string key(2, ' ');
+  msgs.getchara(key);
+  EXPECT_EQ(log.flushes, 2);
+}
+
 }  // namespace
 }  // namespace ingest
