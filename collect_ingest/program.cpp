@@ -137,6 +137,7 @@ void CollectProgram::end_run(int status) {
   if (file_in_use()) finish_file(true);
   keeper_.file().close();
   sorted_.close();
+  octant_files_.clear();
   const FreeLine dashes(" -------------------------------");
   const FreeLine total = FreeLine("   TOTAL INGEST ERRORS =").i32(error_total_);
   log_.write(dashes);

@@ -8,6 +8,7 @@
 // output folder, parameter and model tables), the inventory pass and the
 // sort, the octant selection, then the field loop and the end of the run.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "naming/field_naming.hpp"
 #include "console/sinks.hpp"
 #include "inventory_record.hpp"
+#include "octant_files.hpp"
 #include "octant_selection.hpp"
 #include "order_inventory.hpp"
 #include "platform/clock.hpp"
@@ -192,8 +194,11 @@ class CollectProgram {
 
   // Field loop state.
   std::int64_t igroup_ = 1;            // first record of the current group
+  std::int64_t group_first_ = 0;       // the group whose records are kept
+  std::array<std::optional<InventoryRecord>, 8> group_records_;
   DecodedField field_;
   std::vector<float> full_octant_;     // one expanded octant, 73 x 73
+  OctantFiles octant_files_;           // the input files of the last messages read
   KeptGridWords kept_words_{};
   std::int32_t messages_found_ = 0;
   std::int32_t label_counter_ = 0;

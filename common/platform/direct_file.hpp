@@ -37,6 +37,13 @@ class DirectFile {
   int read_at(std::int64_t offset, std::span<std::uint8_t> out) const;
 
   std::int64_t size_bytes() const;
+  // The open file's size and whether it still has a name in a folder (not
+  // when it was removed since it was opened), from one look at the file.
+  struct State {
+    std::int64_t size = 0;
+    bool named = false;
+  };
+  State state() const;
   std::int64_t recl() const { return recl_; }
   void set_recl(std::int64_t recl) { recl_ = recl; }
   bool is_open() const { return fd_ >= 0; }
