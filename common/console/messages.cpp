@@ -148,7 +148,11 @@ void MessageServices::twait(int n) {
     }
     last_second_ = t.second;
     if (count < 0 || (count == 0 && t.hundredths >= start)) break;
-    clock_.idle();
+    // Nothing is looked for before the next second, nor before the end
+    // within the last one.
+    int quiet = 100 - t.hundredths;
+    if (count == 0) quiet = std::min(quiet, start - t.hundredths);
+    clock_.idle_for(quiet);
   }
 }
 
