@@ -1,6 +1,7 @@
 #include "composite.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <stdexcept>
@@ -69,7 +70,7 @@ RowPlan row_plan(int n, int nx) {
 
 // The row lengths and row plans of thinned rows of nx points, rows counted
 // from the pole when iflag < 0: the same few grids come again and again, so
-// each thread keeps those of the last one.
+// each thread keeps those of the last northern and the last southern one.
 struct ThinnedRows {
   int nx = 0;
   bool from_pole = false;
@@ -78,7 +79,8 @@ struct ThinnedRows {
 };
 
 const ThinnedRows& thinned_rows(int rows, int nx, int iflag) {
-  thread_local ThinnedRows kept;
+  thread_local std::array<ThinnedRows, 2> by_order;
+  ThinnedRows& kept = by_order[iflag < 0 ? 1 : 0];
   if (kept.nx != nx || kept.from_pole != (iflag < 0)) {
     kept.nx = nx;
     kept.from_pole = iflag < 0;

@@ -97,6 +97,7 @@ class InventoryPass {
   std::int32_t ifld_ = 0;
 
   std::string path_;          // the list line being read, 80 characters
+  std::string file_bytes_;    // the file being searched; its room serves the next
   std::int32_t found_in_run_ = 0;
   std::int32_t found_in_file_ = 0;
 };
@@ -201,7 +202,7 @@ void InventoryPass::read_file(const std::string& path80) {
     completed(false);
     return;
   }
-  std::string bytes;
+  std::string& bytes = file_bytes_;
   const int status = read_whole_file(host_path(trimmed), bytes);
   if (status == ios::kNotFound || status == ios::kNotRegular || status == ios::kOpenFailed ||
       status == ios::kPermissionDenied) {
