@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/format.hpp"
@@ -220,13 +221,14 @@ void InventoryPass::read_file(const std::string& path80) {
 
 void InventoryPass::search(std::span<const std::uint8_t> file) {
   const auto size = static_cast<std::int64_t>(file.size());
-  static constexpr std::uint8_t kGrib[] = {'G', 'R', 'I', 'B'};
-  auto at = file.begin();
+  // The bytes as characters, for the library's fast search.
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  std::size_t at = 0;
   for (;;) {
     onefld_ = false;
-    at = std::search(at, file.end(), std::begin(kGrib), std::end(kGrib));
-    if (at == file.end()) break;
-    const std::int64_t p = (at - file.begin()) + 1;
+    at = text.find("GRIB", at);
+    if (at == std::string_view::npos) break;
+    const std::int64_t p = static_cast<std::int64_t>(at) + 1;
     ++at;  // the search goes on one byte after every start, inside messages too
     const std::uint32_t edition = p + 7 <= size ? octet(from_byte(file, p), 8) : 1u;
     if (edition == 0) {
