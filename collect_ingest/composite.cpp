@@ -1,6 +1,7 @@
 #include "composite.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <stdexcept>
@@ -33,23 +34,65 @@ int thinned_row_points(int j, int nx, int iflag) {
 
 namespace {
 
-// The row lengths of thinned rows of nx points, rows counted from the pole
-// when iflag < 0: the same few grids come again and again, so each thread
-// keeps the lengths of the last one.
-const std::vector<int>& thinned_row_lengths(int rows, int nx, int iflag) {
-  struct Kept {
-    int nx = 0;
-    bool from_pole = false;
-    std::vector<int> lengths;
-  };
-  thread_local Kept kept;
+// How a row of n thinned values expands to nx points (1 < n < nx): for
+// each inner point i = 1..nx-2, the fraction of the way from value `left`
+// to value `right`. Positions advance by repeated addition, one interval on
+// whenever their whole part changes; the right end never goes past the
+// row's last value.
+struct RowPlan {
+  std::vector<float> fraction;
+  std::vector<std::int32_t> left, right;
+};
+
+RowPlan row_plan(int n, int nx) {
+  RowPlan plan;
+  const auto inner = static_cast<std::size_t>(nx - 2);
+  plan.fraction.reserve(inner);
+  plan.left.reserve(inner);
+  plan.right.reserve(inner);
+  const float step = static_cast<float>(n - 1) / static_cast<float>(nx - 1);
+  float pos = 1.0f + step;
+  int whole = static_cast<int>(pos);
+  std::int32_t left = 0, right = 1;
+  for (int i = 1; i < nx - 1; ++i) {
+    plan.fraction.push_back(pos - static_cast<float>(static_cast<int>(pos)));
+    plan.left.push_back(left);
+    plan.right.push_back(right);
+    pos += step;
+    if (static_cast<int>(pos) != whole) {
+      whole = static_cast<int>(pos);
+      left = right;
+      if (right + 1 < n) ++right;
+    }
+  }
+  return plan;
+}
+
+// The row lengths and row plans of thinned rows of nx points, rows counted
+// from the pole when iflag < 0: the same few grids come again and again, so
+// each thread keeps those of the last northern and the last southern one.
+struct ThinnedRows {
+  int nx = 0;
+  bool from_pole = false;
+  std::vector<int> lengths;
+  std::vector<RowPlan> plans;  // by row; empty for rows copied or filled
+};
+
+const ThinnedRows& thinned_rows(int rows, int nx, int iflag) {
+  thread_local std::array<ThinnedRows, 2> by_order;
+  ThinnedRows& kept = by_order[iflag < 0 ? 1 : 0];
   if (kept.nx != nx || kept.from_pole != (iflag < 0)) {
     kept.nx = nx;
     kept.from_pole = iflag < 0;
     kept.lengths.clear();
+    kept.plans.clear();
   }
-  for (int j = static_cast<int>(kept.lengths.size()); j < rows; ++j) kept.lengths.push_back(thinned_row_points(j, nx, iflag));
-  return kept.lengths;
+  for (int j = static_cast<int>(kept.lengths.size()); j < rows; ++j) {
+    const int n = thinned_row_points(j, nx, iflag);
+    kept.lengths.push_back(n);
+    kept.plans.push_back(n > 1 && n < nx ? row_plan(n, nx) : RowPlan{});
+  }
+  return kept;
 }
 
 }  // namespace
@@ -57,10 +100,10 @@ const std::vector<int>& thinned_row_lengths(int rows, int nx, int iflag) {
 ThicknStatus THICKN(std::span<const float> a, std::span<float> b, int nx, int ny, int iflag) {
   if (nx < 2 || ny < 1) return ThicknStatus::Expanded;
   const int rows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ny), b.size() / static_cast<std::size_t>(nx)));
-  const std::vector<int>& lengths = thinned_row_lengths(rows, nx, iflag);
+  const ThinnedRows& plan = thinned_rows(rows, nx, iflag);
   std::size_t used = 0;
   for (int j = 0; j < rows; ++j) {
-    const int n = lengths[static_cast<std::size_t>(j)];
+    const int n = plan.lengths[static_cast<std::size_t>(j)];
     if (used + static_cast<std::size_t>(n) > a.size()) return ThicknStatus::OutOfValues;
     const std::span<const float> in = a.subspan(used, static_cast<std::size_t>(n));
     used += static_cast<std::size_t>(n);
@@ -76,21 +119,12 @@ ThicknStatus THICKN(std::span<const float> a, std::span<float> b, int nx, int ny
       std::fill(out.begin(), out.end(), in[0]);
       continue;
     }
-    // Positions advance by repeated addition, one interval on whenever their
-    // whole part changes; the right end never goes past the row's last value.
-    const float step = static_cast<float>(n - 1) / static_cast<float>(nx - 1);
-    float pos = 1.0f + step;
-    int whole = static_cast<int>(pos);
-    std::size_t right_index = 1;
-    float left = in[0], right = in[1];
-    for (int i = 1; i < nx - 1; ++i) {
-      out[static_cast<std::size_t>(i)] = left + (pos - static_cast<float>(static_cast<int>(pos))) * (right - left);
-      pos += step;
-      if (static_cast<int>(pos) != whole) {
-        whole = static_cast<int>(pos);
-        left = right;
-        if (right_index + 1 < in.size()) right = in[++right_index];
-      }
+    const RowPlan& row = plan.plans[static_cast<std::size_t>(j)];
+    const float* const values = in.data();
+    float* const inner = out.data() + 1;
+    for (std::size_t i = 0; i < row.fraction.size(); ++i) {
+      const float left = values[row.left[i]], right = values[row.right[i]];
+      inner[i] = left + row.fraction[i] * (right - left);
     }
   }
   return ThicknStatus::Expanded;
@@ -128,6 +162,14 @@ std::span<const float> OctantComposite::segment(int s) const { return const_cast
 
 void OctantComposite::fill(float value) { std::fill(storage_.begin(), storage_.end(), value); }
 
+namespace {
+
+// Whole numbers below 2**22 in size: sums of two of them are exact in single
+// precision, so a target made of them is its own rounding.
+bool small_whole(float v) { return std::fabs(v) < 4194304.0f && v == std::trunc(v); }
+
+}  // namespace
+
 void G2P_STUF(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff) {
   const float nxc = composite.nxc_real();
   const bool round_globe = composite.round_globe();
@@ -142,17 +184,60 @@ void G2P_STUF(std::span<const float> a, int nxi, int nyi, OctantComposite& compo
     const std::int64_t p = toward_zero + (std::fabs(fraction) >= 0.5f ? (target < 0.0f ? -1 : 1) : 0);
     if (p >= 1 && p <= points) cells[p - 1] = value;
   };
+  // The column of each point of a row, and the column that repeats the
+  // first meridian, are the same on every row.
+  std::vector<float> unwrapped(static_cast<std::size_t>(std::max(nxi, 0)));
+  std::vector<float> cols(unwrapped.size());
+  bool whole_columns = small_whole(nxc) && nxi < 4194304;
+  bool consecutive = true;  // columns 1..nxi land on one run of columns
+  std::size_t meridian = unwrapped.size();  // the point on column 1 (none: the size)
+  for (int i = 1; i <= nxi; ++i) {
+    const float u = static_cast<float>(i) + xoff;
+    const float col = u < 1.0f ? u + nxc - 1.0f : u;
+    if (u == 1.0f) meridian = static_cast<std::size_t>(i - 1);
+    unwrapped[static_cast<std::size_t>(i - 1)] = u;
+    cols[static_cast<std::size_t>(i - 1)] = col;
+    whole_columns = whole_columns && small_whole(u) && small_whole(col);
+    if (i > 1 && col != cols[static_cast<std::size_t>(i - 2)] + 1.0f) consecutive = false;
+  }
   std::size_t k = 0;
   for (int j = 1; j <= nyi; ++j) {
     const float row = static_cast<float>(j) + yoff;
     const float row_base = (row - 1.0f) * nxc;
+    if (whole_columns && small_whole(row_base)) {
+      // Every target is a whole number: the point itself. A row whose
+      // points land side by side within the composite is copied at once;
+      // the first meridian's second place lies outside that run.
+      const std::int64_t base = static_cast<std::int64_t>(row_base);
+      const std::size_t n = std::min(static_cast<std::size_t>(nxi), a.size() - std::min(k, a.size()));
+      if (nxi > 0 && consecutive && n == static_cast<std::size_t>(nxi)) {
+        const std::int64_t first = base + static_cast<std::int64_t>(cols[0]);
+        const std::int64_t last = first + nxi - 1;
+        const bool repeats = round_globe && meridian < unwrapped.size();
+        const std::int64_t again = base + static_cast<std::int64_t>(nxc);
+        if (first >= 1 && last <= points && !(repeats && again >= first && again <= last)) {
+          std::copy_n(a.begin() + static_cast<std::ptrdiff_t>(k), n, cells + (first - 1));
+          if (repeats && again >= 1 && again <= points) cells[again - 1] = a[k + meridian];
+          k += n;
+          continue;
+        }
+      }
+      for (std::size_t i = 0; i < static_cast<std::size_t>(nxi) && k < a.size(); ++i, ++k) {
+        const std::int64_t p = base + static_cast<std::int64_t>(cols[i]);
+        if (p >= 1 && p <= points) cells[p - 1] = a[k];
+        if (round_globe && unwrapped[i] == 1.0f) {
+          const std::int64_t q = base + static_cast<std::int64_t>(nxc);
+          if (q >= 1 && q <= points) cells[q - 1] = a[k];
+        }
+      }
+      continue;
+    }
     for (int i = 1; i <= nxi && k < a.size(); ++i, ++k) {
-      const float unwrapped = static_cast<float>(i) + xoff;
-      const float col = unwrapped < 1.0f ? unwrapped + nxc - 1.0f : unwrapped;
-      store(col + row_base, a[k]);
+      const float u = unwrapped[static_cast<std::size_t>(i - 1)];
+      store(cols[static_cast<std::size_t>(i - 1)] + row_base, a[k]);
       // Elsewhere the last column lies at another longitude, where another
       // octant's values belong.
-      if (round_globe && std::fabs(unwrapped - 1.0f) < 0.01f) store(unwrapped + row_base + nxc - 1.0f, a[k]);
+      if (round_globe && std::fabs(u - 1.0f) < 0.01f) store(u + row_base + nxc - 1.0f, a[k]);
     }
   }
 }

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "console/stop.hpp"
@@ -43,10 +45,12 @@ class FileSlice {
  public:
   FileSlice(const DirectFile& file, std::int64_t size) : file_(file), size_(size) {}
 
-  // Holds bytes from..to-1 (0-based) of the file, as far as the file goes.
+  // Holds bytes from..to-1 (0-based) of the file, as far as the file goes;
+  // bytes already held stay.
   void read(std::int64_t from, std::int64_t to) {
     from = std::max<std::int64_t>(from, 0);
     to = std::min(to, size_);
+    if (from >= first_ && to <= first_ + static_cast<std::int64_t>(bytes_.size())) return;
     first_ = from;
     bytes_.assign(static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0)), 0);
     if (!bytes_.empty()) (void)file_.read_at(from, bytes_);
@@ -98,12 +102,23 @@ bool is_recorded_field(const DecodedField& f, const InventoryRecord& r) {
 }  // namespace
 
 InventoryRecord CollectProgram::read_sorted(std::int64_t n) {
+  // The loop looks at each record of the current group several times; the
+  // group's records are read once.
+  const std::int64_t i = n - igroup_;
+  const bool in_group = i >= 0 && i < static_cast<std::int64_t>(group_records_.size());
+  if (group_first_ != igroup_) {
+    for (auto& r : group_records_) r.reset();
+    group_first_ = igroup_;
+  }
+  if (in_group && group_records_[static_cast<std::size_t>(i)]) return *group_records_[static_cast<std::size_t>(i)];
   InventoryRecord r;
   if (sorted_.read(n, r) != ios::kOk) end_run();
+  if (in_group) group_records_[static_cast<std::size_t>(i)] = r;
   return r;
 }
 
 void CollectProgram::field_loop() {
+  const LogFlushAtExit flushed{log_};
   igroup_ = 1;
   for (;; igroup_ += 8) {
     // The group's first record that holds a path; none: the next group.
@@ -192,28 +207,46 @@ bool CollectProgram::decode_octant(const InventoryRecord& record, std::int32_t s
   const std::string path(record.trimmed_path());
   const std::string name = record.file_name();
   file_name20_ = name.substr(0, 20);
-  FolderEntry entry;
-  if (!entry_of(host_path(path), entry)) con_.write(FreeLine("Invalid file or path name"));
-  log_.write("     " + record.path.substr(0, 60));
-
-  DirectFile input;
-  if (input.open_host(host_path(path), 1, OpenMode::MustExist, true) != ios::kOk) {
-    ++missing_files_;
-    log_.write("     *** GRIB DATA NOT PROCESSED - MISSING: " + file_name20_);
-    return false;
+  // A file kept open since an earlier message of it is the file its path
+  // names (it has not been removed); any other is looked for by its path.
+  std::int64_t size = 0;
+  const DirectFile* input = octant_files_.find(path, size);
+  DirectFile unkept;
+  if (input == nullptr) {
+    const std::filesystem::path host = host_path(path);
+    FolderEntry entry;
+    const bool listed = entry_of(host, entry);
+    if (!listed) con_.write(FreeLine("Invalid file or path name"));
+    log_.write("     " + record.path.substr(0, 60));
+    DirectFile opened;
+    if (opened.open_host(host, 1, OpenMode::MustExist, true) != ios::kOk) {
+      ++missing_files_;
+      log_.write("     *** GRIB DATA NOT PROCESSED - MISSING: " + file_name20_);
+      return false;
+    }
+    size = opened.size_bytes();
+    if (listed) {
+      input = &octant_files_.keep(path, std::move(opened));
+    } else {
+      unkept = std::move(opened);
+      input = &unkept;
+    }
+  } else {
+    log_.write("     " + record.path.substr(0, 60));
   }
   log_.write("     NEW GRIB DATA FILE OPENED: " + name.substr(0, 30));
-  FileSlice file(input, input.size_bytes());
-  const std::int64_t size = file.size();
+  FileSlice file(*input, size);
 
   // The message is the one recorded at its offset: a "GRIB" met before it
   // belongs to another message, and none is looked for past it. Its first
   // octets are read first, then the whole message once its length is known.
+  // The first read takes the whole of an octant's message of usual size.
   constexpr std::int64_t kHead = 16;
+  constexpr std::int64_t kFirstRead = 8192;
   std::int64_t length = 0;
   int edition = 0;
   const std::int64_t p = istbyt;
-  if (p >= 1) file.read(p - 1, p - 1 + kHead);
+  if (p >= 1) file.read(p - 1, p - 1 + kFirstRead);
   const bool grib_at = start <= p && p >= 1 && p + 3 <= size && octet(file, p, 1) == 'G' && octet(file, p, 2) == 'R' &&
                        octet(file, p, 3) == 'I' && octet(file, p, 4) == 'B';
   if (grib_at) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/format.hpp"
@@ -97,6 +98,7 @@ class InventoryPass {
   std::int32_t ifld_ = 0;
 
   std::string path_;          // the list line being read, 80 characters
+  std::string file_bytes_;    // the file being searched; its room serves the next
   std::int32_t found_in_run_ = 0;
   std::int32_t found_in_file_ = 0;
 };
@@ -201,7 +203,7 @@ void InventoryPass::read_file(const std::string& path80) {
     completed(false);
     return;
   }
-  std::string bytes;
+  std::string& bytes = file_bytes_;
   const int status = read_whole_file(host_path(trimmed), bytes);
   if (status == ios::kNotFound || status == ios::kNotRegular || status == ios::kOpenFailed ||
       status == ios::kPermissionDenied) {
@@ -219,13 +221,14 @@ void InventoryPass::read_file(const std::string& path80) {
 
 void InventoryPass::search(std::span<const std::uint8_t> file) {
   const auto size = static_cast<std::int64_t>(file.size());
-  static constexpr std::uint8_t kGrib[] = {'G', 'R', 'I', 'B'};
-  auto at = file.begin();
+  // The bytes as characters, for the library's fast search.
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  std::size_t at = 0;
   for (;;) {
     onefld_ = false;
-    at = std::search(at, file.end(), std::begin(kGrib), std::end(kGrib));
-    if (at == file.end()) break;
-    const std::int64_t p = (at - file.begin()) + 1;
+    at = text.find("GRIB", at);
+    if (at == std::string_view::npos) break;
+    const std::int64_t p = static_cast<std::int64_t>(at) + 1;
     ++at;  // the search goes on one byte after every start, inside messages too
     const std::uint32_t edition = p + 7 <= size ? octet(from_byte(file, p), 8) : 1u;
     if (edition == 0) {

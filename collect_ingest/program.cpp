@@ -14,13 +14,16 @@
 
 namespace ingest {
 
-CollectProgram::CollectProgram(std::vector<std::string> args, RecordSink& console, Clock& clock)
+CollectProgram::CollectProgram(std::vector<std::string> args, RecordSink& console, Clock& clock, std::size_t log_hold)
     : args_(std::move(args)),
       con_(console),
+      log_hold_(log_hold),
       io_{console, log_},
       msgs_(console, clock),
       field_(kThinnedPoints),
-      full_octant_(static_cast<std::size_t>(kOctantSide) * kOctantSide, 0.0f) {}
+      full_octant_(static_cast<std::size_t>(kOctantSide) * kOctantSide, 0.0f) {
+  msgs_.flush_before_waits(log_);
+}
 
 void CollectProgram::both(const FreeLine& line) { both(line.str()); }
 
@@ -31,10 +34,12 @@ void CollectProgram::both(std::string_view record) {
 
 void CollectProgram::fatal_stop(std::optional<std::string> text) {
   if (file_in_use()) finish_file(false);
+  log_.flush();
   throw ProgramStop{std::move(text), exit_status::kFatalStop};
 }
 
 std::int32_t CollectProgram::inventory_pass() {
+  const LogFlushAtExit flushed{log_};
   const InventoryPassOutcome outcome = GRIBINV(onefld_, hdronly_, io_, msgs_);
   error_total_ += outcome.work_file_failures;
   return outcome.nrec;
@@ -50,7 +55,9 @@ void CollectProgram::run() {
 }
 
 void CollectProgram::start_up() {
+  const LogFlushAtExit flushed{log_};
   (void)log_.open(kLogFile);  // a log that cannot be opened goes unnoticed
+  log_.hold_up_to(log_hold_);
   both(FreeLine(kVersionLine));
   both(FreeLine());
   error_total_ = 0;
@@ -93,11 +100,13 @@ void CollectProgram::start_up() {
 }
 
 void CollectProgram::sort_inventory(std::int32_t nrec) {
+  const LogFlushAtExit flushed{log_};
   const SortOutcome outcome = ORDERINVENTORY(nrec, io_);
   if (outcome.status != SortStatus::Sorted) ++error_total_;
 }
 
 void CollectProgram::select_octants() {
+  const LogFlushAtExit flushed{log_};
   if (read_octant_selection(selection_file_, selection_) != SelectionStatus::Read) {
     con_.write(FreeLine(" OCTETS.DAT ERROR ").text("-- CHECK FORMAT WAFS/QEN"));
     log_.write(FreeLine(" OCTETS.DAT ERROR").text("-- CHECK FORMAT WAFS/QEN"));
@@ -128,6 +137,7 @@ void CollectProgram::end_run(int status) {
   if (file_in_use()) finish_file(true);
   keeper_.file().close();
   sorted_.close();
+  octant_files_.clear();
   const FreeLine dashes(" -------------------------------");
   const FreeLine total = FreeLine("   TOTAL INGEST ERRORS =").i32(error_total_);
   log_.write(dashes);
@@ -135,6 +145,7 @@ void CollectProgram::end_run(int status) {
   con_.write(dashes);
   con_.write(total);
   if (missing_files_ != 0 || error_total_ != 0) con_.write(FreeLine(" ----- ADDITIONAL ERROR MESSAGES IN CORMADEL.OUT"));
+  log_.flush();
   throw ProgramStop{std::nullopt, status};
 }
 

@@ -8,6 +8,7 @@
 // output folder, parameter and model tables), the inventory pass and the
 // sort, the octant selection, then the field loop and the end of the run.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "naming/field_naming.hpp"
 #include "console/sinks.hpp"
 #include "inventory_record.hpp"
+#include "octant_files.hpp"
 #include "octant_selection.hpp"
 #include "order_inventory.hpp"
 #include "platform/clock.hpp"
@@ -42,6 +44,9 @@ class CollectProgram {
   static constexpr std::string_view kLogFile = "CORMADEL32.OUT";
   static constexpr std::string_view kDefaultSelectionFile = "OCTETS.DAT";
   static constexpr std::size_t kArgumentChars = 80;
+  // Log bytes held before they are written together (the log is also
+  // flushed before every pause and every stop).
+  static constexpr std::size_t kLogHold = 64 * 1024;
   static constexpr std::size_t kParameterLimit = 99;
   static constexpr std::size_t kModelLimit = 50;
   static constexpr std::int32_t kSlotLimit = 1'000'000;
@@ -49,13 +54,14 @@ class CollectProgram {
   // 38 characters with the final backslash.
   static constexpr OutputDirectoryRule kDirectoryRule{60, 50, 38};
 
-  // `args` as the command line gives them, the program name first.
-  CollectProgram(std::vector<std::string> args, RecordSink& console, Clock& clock);
+  // `args` as the command line gives them, the program name first;
+  // `log_hold` bytes of log records are held before they are written.
+  CollectProgram(std::vector<std::string> args, RecordSink& console, Clock& clock, std::size_t log_hold = kLogHold);
 
   // Runs the program to its end; every end is a stop (console/stop.hpp).
   [[noreturn]] void run();
 
-  // The stages of run(), in order.
+  // The stages of run(), in order; the log is complete at the end of each.
   // Log, version line, selection-file name, removal of the old sorted
   // inventory, output folder and tables; stops on a fatal condition.
   void start_up();
@@ -71,11 +77,16 @@ class CollectProgram {
   [[noreturn]] void field_loop();
 
   // For the last handler of the program: finishes the output file in use
-  // when it holds grids its index does not show yet, and writes a log line.
+  // when it holds grids its index does not show yet, and writes a log line;
+  // the log is complete after each.
   void finish_open_file() {
     if (file_in_use()) finish_file(false);
+    log_.flush();
   }
-  void log_line(std::string_view record) { log_.write(record); }
+  void log_line(std::string_view record) {
+    log_.write(record);
+    log_.flush();
+  }
 
   // Start-up results, for the stages that follow and for tests.
   const std::string& selection_file() const { return selection_file_; }
@@ -149,9 +160,19 @@ class CollectProgram {
   void both(const FreeLine& line);
   void both(std::string_view record);
 
+  // Flushes the log when a stage ends, however it ends.
+  struct LogFlushAtExit {
+    explicit LogFlushAtExit(LogSink& sink) : log(sink) {}
+    LogFlushAtExit(const LogFlushAtExit&) = delete;
+    LogFlushAtExit& operator=(const LogFlushAtExit&) = delete;
+    ~LogFlushAtExit() { log.flush(); }
+    LogSink& log;
+  };
+
   std::vector<std::string> args_;
   RecordSink& con_;
   LogSink log_;
+  std::size_t log_hold_;
   Io io_;
   MessageServices msgs_;
   LevelNames levels_;
@@ -173,8 +194,11 @@ class CollectProgram {
 
   // Field loop state.
   std::int64_t igroup_ = 1;            // first record of the current group
+  std::int64_t group_first_ = 0;       // the group whose records are kept
+  std::array<std::optional<InventoryRecord>, 8> group_records_;
   DecodedField field_;
   std::vector<float> full_octant_;     // one expanded octant, 73 x 73
+  OctantFiles octant_files_;           // the input files of the last messages read
   KeptGridWords kept_words_{};
   std::int32_t messages_found_ = 0;
   std::int32_t label_counter_ = 0;

@@ -133,6 +133,7 @@ void MessageServices::rderr(std::string_view caller, std::string_view fname, int
 }
 
 void MessageServices::twait(int n) {
+  flush_waiting_sink();
   int count = std::abs(n);
   int start = clock_.now().hundredths;
   for (;;) {
@@ -147,7 +148,11 @@ void MessageServices::twait(int n) {
     }
     last_second_ = t.second;
     if (count < 0 || (count == 0 && t.hundredths >= start)) break;
-    clock_.idle();
+    // Nothing is looked for before the next second, nor before the end
+    // within the last one.
+    int quiet = 100 - t.hundredths;
+    if (count == 0) quiet = std::min(quiet, start - t.hundredths);
+    clock_.idle_for(quiet);
   }
 }
 

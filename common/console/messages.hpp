@@ -19,6 +19,10 @@ class MessageServices {
 
   MessageServices(RecordSink& console, Clock& clock) : con_(console), clock_(clock) {}
 
+  // A sink (the log) whose held records are passed on before every pause
+  // and key wait, so that it is complete while the program waits.
+  void flush_before_waits(RecordSink& sink) { flushed_before_waits_ = &sink; }
+
   // Fills `text` (its size is the caller's buffer length) with catalogue
   // message `msgno`; 999 closes the catalogue and leaves `text` unchanged.
   void getmsg(int msgno, std::string& text);
@@ -32,14 +36,22 @@ class MessageServices {
   // The console row hook: no effect on any output.
   void cunmbln(int row) { (void)row; }
   // The key wait: returns at once, leaving `key` unchanged.
-  void getchara(std::string& key) { (void)key; }
+  void getchara(std::string& key) {
+    (void)key;
+    flush_waiting_sink();
+  }
   // Waits |n| seconds on the wall clock; n >= 0 shows a countdown line at
   // each tick.
   void twait(int n);
 
  private:
+  void flush_waiting_sink() {
+    if (flushed_before_waits_ != nullptr) flushed_before_waits_->flush();
+  }
+
   RecordSink& con_;
   Clock& clock_;
+  RecordSink* flushed_before_waits_ = nullptr;
   DirectFile catalogue_;
   bool open_ = false;
   std::string buffer_ = std::string(kRecordLength, ' ');

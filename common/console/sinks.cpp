@@ -48,10 +48,26 @@ void ConsoleSink::runtime_line(std::string_view text) {
   std::fflush(out_);
 }
 
-int LogSink::open(std::string_view system_name) { return file_.open(system_name, OpenMode::OpenOrCreate); }
+int LogSink::open(std::string_view system_name) {
+  flush();
+  return file_.open(system_name, OpenMode::OpenOrCreate);
+}
 
 void LogSink::write(std::string_view record, bool line_end) {
-  if (file_.is_open()) (void)file_.write(record, line_end);
+  if (!file_.is_open()) return;
+  if (hold_ == 0) {
+    (void)file_.write(record, line_end);
+    return;
+  }
+  held_.append(record);
+  if (line_end) held_ += "\r\n";
+  if (held_.size() >= hold_) flush();
+}
+
+void LogSink::flush() {
+  if (held_.empty()) return;
+  if (file_.is_open()) (void)file_.write(held_, false);
+  held_.clear();
 }
 
 void CaptureSink::write(std::string_view record, bool line_end) {

@@ -21,6 +21,8 @@ class RecordSink {
   // from where it stopped).
   virtual void write(std::string_view record, bool line_end = true) = 0;
   void write(const FreeLine& line);
+  // Passes on every record the sink holds back (most sinks hold none).
+  virtual void flush() {}
 };
 
 // Standard output. On a terminal, when `carriage_control` is set, the first
@@ -44,15 +46,32 @@ class ConsoleSink : public RecordSink {
 
 // The program log: a text file written from its start. A log that cannot be
 // opened swallows its records (the run goes on).
+//
+// By default each record is written to the file at once. With hold_up_to(n)
+// records are kept and written together once n bytes are held, and by
+// flush(): the program flushes wherever the file must be complete (before
+// it pauses or waits, before it stops). Closing and destruction flush too.
 class LogSink : public RecordSink {
  public:
+  LogSink() = default;
+  LogSink(const LogSink&) = delete;
+  LogSink& operator=(const LogSink&) = delete;
+  ~LogSink() override { flush(); }
+
   int open(std::string_view system_name);
+  void hold_up_to(std::size_t bytes) { hold_ = bytes; }
   void write(std::string_view record, bool line_end = true) override;
   using RecordSink::write;
-  void close() { file_.close(); }
+  void flush() override;
+  void close() {
+    flush();
+    file_.close();
+  }
 
  private:
   TextWriter file_;
+  std::size_t hold_ = 0;
+  std::string held_;
 };
 
 // A sink that keeps what it was given, as redirected output would hold it.
@@ -80,6 +99,10 @@ class TeeSink : public RecordSink {
     second_.write(record, line_end);
   }
   using RecordSink::write;
+  void flush() override {
+    first_.flush();
+    second_.flush();
+  }
 
  private:
   RecordSink& first_;

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "console/format.hpp"
 #include "convert/predefined_grids.hpp"
@@ -109,17 +110,40 @@ void clear_uncompared(W72Gds& b) {
 
 }  // namespace
 
+namespace {
+
+// The predefined descriptions with their longitudes made non-negative, in
+// the order of the search (highest grid number first), made once.
+struct NormalisedGrid {
+  std::int32_t number;
+  W72Gds words;
+};
+
+const std::vector<NormalisedGrid>& normalised_predefined_grids() {
+  static const std::vector<NormalisedGrid> grids = [] {
+    std::vector<NormalisedGrid> out;
+    for (int n = kHighestGrid; n >= 1; --n) {
+      W72Gds a{};
+      if (W3FI71(n, a) != kGridDefined) continue;
+      normalise_longitudes(a);
+      out.push_back({n, a});
+    }
+    return out;
+  }();
+  return grids;
+}
+
+}  // namespace
+
 std::int32_t find_predefined_grid(const std::array<std::int32_t, 100>& kgds) {
   W72Gds b{};
   r63w72_grid(kgds, b);
   clear_uncompared(b);
   clear_unused_pole(b, kgds);
-  for (int n = kHighestGrid; n >= 1; --n) {
-    W72Gds a{};
-    if (W3FI71(n, a) != kGridDefined) continue;
-    normalise_longitudes(a);
+  for (const NormalisedGrid& grid : normalised_predefined_grids()) {
+    W72Gds a = grid.words;
     clear_unused_pole(a, kgds);
-    if (a == b) return n;
+    if (a == b) return grid.number;
   }
   return 255;
 }

@@ -1,5 +1,6 @@
 #include "platform/clock.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -17,6 +18,10 @@ ClockTime SystemClock::now() {
 }
 
 void SystemClock::idle() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+void SystemClock::idle_for(int hundredths) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(10 * std::max(hundredths, 1)));
+}
 
 namespace {
 SystemClock system_clock_instance;

@@ -18,12 +18,19 @@ class Clock {
   // Called between two readings of a wait loop: the system clock sleeps a
   // little instead of spinning; a test clock advances.
   virtual void idle() = 0;
+  // The same, when the loop looks for nothing in the next `hundredths`
+  // (at least one): the system clock sleeps that long.
+  virtual void idle_for(int hundredths) {
+    (void)hundredths;
+    idle();
+  }
 };
 
 class SystemClock : public Clock {
  public:
   ClockTime now() override;
   void idle() override;
+  void idle_for(int hundredths) override;
 };
 
 // The process's clock (a SystemClock unless a test installed another).

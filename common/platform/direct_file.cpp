@@ -178,6 +178,12 @@ std::int64_t DirectFile::size_bytes() const {
   return static_cast<std::int64_t>(sb.st_size);
 }
 
+DirectFile::State DirectFile::state() const {
+  struct stat sb {};
+  if (fd_ < 0 || ::fstat(fd_, &sb) != 0) return {};
+  return {static_cast<std::int64_t>(sb.st_size), sb.st_nlink > 0};
+}
+
 void DirectFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -45,6 +45,13 @@ class DirectFile {
   std::int64_t size_bytes() const;
   // The positioned writes made so far (system calls, not records).
   std::int64_t write_calls() const { return write_calls_; }
+  // The open file's size and whether it still has a name in a folder (not
+  // when it was removed since it was opened), from one look at the file.
+  struct State {
+    std::int64_t size = 0;
+    bool named = false;
+  };
+  State state() const;
   std::int64_t recl() const { return recl_; }
   void set_recl(std::int64_t recl) { recl_ = recl; }
   bool is_open() const { return fd_ >= 0; }

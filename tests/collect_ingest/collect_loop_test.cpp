@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "collect_support.hpp"
@@ -258,6 +262,71 @@ TEST(FieldLoopRefusals, FileChangedAfterTheInventory) {
     want.push_back(kMoreInLog);
     EXPECT_TRUE(in_order(con.lines(), want));
     EXPECT_FALSE(dir.exists("GRIDDATA/JAN150812.ABC-I"));
+  }
+}
+
+// A console that changes the input when the field loop starts on its second
+// group, after the first message of the octant file was read.
+class ChangingConsole : public CaptureSink {
+ public:
+  explicit ChangingConsole(std::function<void()> change) : change_(std::move(change)) {}
+  void write(std::string_view record, bool line_end = true) override {
+    CaptureSink::write(record, line_end);
+    if (record.find("*** PROCESSING GRIDDATA.INV REC") != std::string_view::npos && ++groups_ == 2) change_();
+  }
+  using RecordSink::write;
+
+ private:
+  std::function<void()> change_;
+  int groups_ = 0;
+};
+
+// The octant file is read again at its path for each of its messages: a
+// file removed or cut short after its first message gives what a change
+// before the loop gives for the second.
+TEST(FieldLoopRefusals, FileChangedBetweenItsMessages) {
+  const std::string skipped = "    *** ERROR READING GRIB MESSAGE - FIELD SKIPPED";
+  const std::string missing = "     *** GRIB DATA NOT PROCESSED - MISSING: " + pad_right("I_F06.GRB", 20);
+  struct Case {
+    const char* name;
+    void (*change)(const std::filesystem::path& file);
+    std::vector<std::string> console;
+    long missing;
+    std::string total;
+  };
+  const Case cases[] = {
+      {"removed", [](const std::filesystem::path& file) { std::filesystem::remove(file); },
+       {" Invalid file or path name"}, 1, kTotalZero},
+      {"cut after its first message",
+       [](const std::filesystem::path& file) { std::filesystem::resize_file(file, 3676); },
+       {"  **** GRIB MESSAGE NOT PROCESSED  <1000 BYTES", skipped}, 0, "    TOTAL INGEST ERRORS =           1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    test::install(dir, "eight", "I");
+    dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+    dir.enter();
+    const std::filesystem::path file = dir.path() / test::octant_folder('I') / "I_F06.GRB";
+    ChangingConsole con([&] { c.change(file); });
+    test::FakeClock clock;
+    {
+      CollectProgram program({"CORMADEL32"}, con, clock);
+      try {
+        program.run();
+      } catch (const ProgramStop&) {
+      }
+    }
+    const std::vector<std::string> lines = con.lines();
+    std::vector<std::string> want = c.console;
+    want.push_back(c.total);
+    EXPECT_TRUE(in_order(lines, want));
+    EXPECT_EQ(count(lines, " Invalid file or path name"), c.missing);
+    const std::vector<std::string> log = test::records(dir.read("CORMADEL32.OUT"));
+    EXPECT_EQ(count(log, missing), c.missing);
+    // The first field was stored.
+    const RefGridFile stored(dir.read("GRIDDATA/JAN150812.ABC-I"));
+    EXPECT_EQ(stored.entries()[1].pname + stored.entries()[1].lname, "TMPK 500");
   }
 }
 

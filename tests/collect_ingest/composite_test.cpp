@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "composite.hpp"
@@ -223,6 +226,113 @@ TEST(G2pStufTest, HalfwayTargetsRoundAwayFromZero) {
     c.fill(-1.0f);
     G2P_STUF(a, 2, 1, c, k.xoff, 0.0f);
     for (int p = 1; p <= 10; ++p) EXPECT_EQ(c.at(p), k.expected[static_cast<size_t>(p - 1)]) << k.xoff << " " << p;
+  }
+}
+
+// The placement rule point by point: target column (wrapped below column 1)
+// plus the row's start, rounded half away from zero; on a composite round
+// the globe a point on column 1 also goes to the row's last column.
+void plain_g2p_stuf(std::span<const float> a, int nxi, int nyi, OctantComposite& c, float xoff, float yoff) {
+  const float nxc = c.nxc_real();
+  auto store = [&c](float target, float value) {
+    if (!(std::fabs(target) < 1.0e9f)) return;
+    const double r = std::round(static_cast<double>(target));
+    if (r >= 1.0 && r <= static_cast<double>(c.points())) c.at(static_cast<std::int64_t>(r)) = value;
+  };
+  std::size_t k = 0;
+  for (int j = 1; j <= nyi; ++j) {
+    const float row_base = (static_cast<float>(j) + yoff - 1.0f) * nxc;
+    for (int i = 1; i <= nxi && k < a.size(); ++i, ++k) {
+      const float u = static_cast<float>(i) + xoff;
+      store((u < 1.0f ? u + nxc - 1.0f : u) + row_base, a[k]);
+      if (c.round_globe() && std::fabs(u - 1.0f) < 0.01f) store(u + row_base + nxc - 1.0f, a[k]);
+    }
+  }
+}
+
+// Whole offsets are placed row by row; every placement equals the rule's.
+TEST(G2pStufTest, EveryPlacementEqualsThePointRule) {
+  struct Case {
+    int nxc, nyc;
+    float nxc_real, xoff, yoff;
+    std::size_t values;
+  };
+  const Case cases[] = {
+      {289, 145, 289.0f, 0.0f, 0.0f, 5329},    {289, 145, 289.0f, 216.0f, 72.0f, 5329},
+      {289, 73, 289.0f, -72.0f, 0.0f, 5329},   {289, 73, 289.0f, -36.0f, 0.0f, 5329},
+      {145, 73, 145.0f, 72.0f, 0.0f, 5329},    {73, 73, 73.0f, 0.0f, 36.0f, 5329},
+      {73, 73, 73.0f, 0.0f, -73.0f, 5329},     {73, 73, 73.0f, 10.0f, 0.0f, 5329},
+      {73, 73, 73.0f, -5.0f, -3.0f, 5329},     {289, 145, 289.0f, 0.0f, 0.0f, 100},
+      {10, 3, 10.0f, 0.5f, 0.0f, 2},           {289, 145, 289.0f, 0.25f, 1.5f, 5329},
+      {217, 73, 216.5f, 72.0f, 0.0f, 5329},    {289, 145, 289.0f, 72.0f, 0.5f, 5329},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.nxc << "x" << k.nyc << " " << k.nxc_real << " at " << k.xoff << ","
+                                      << k.yoff << ", " << k.values << " values");
+    std::vector<float> a(k.values);
+    for (std::size_t v = 0; v < a.size(); ++v) a[v] = static_cast<float>(v + 1);
+    const int side = k.values == 2 ? 2 : kSide;
+    OctantComposite got(k.nxc, k.nyc, k.nxc_real), want(k.nxc, k.nyc, k.nxc_real);
+    got.fill(-1.0f);
+    want.fill(-1.0f);
+    G2P_STUF(a, side, k.values == 2 ? 1 : kSide, got, k.xoff, k.yoff);
+    plain_g2p_stuf(a, side, k.values == 2 ? 1 : kSide, want, k.xoff, k.yoff);
+    for (std::int64_t p = 1; p <= got.points(); ++p) ASSERT_EQ(got.at(p), want.at(p)) << "point " << p;
+  }
+}
+
+// The expansion as a running position: each inner point lies `pos` minus
+// its whole part of the way between the current pair of values, the pair
+// moving on whenever the whole part of the position changes.
+std::vector<float> plain_thickn(std::span<const float> a, int nx, int ny, int iflag) {
+  std::vector<float> b(static_cast<std::size_t>(nx * ny));
+  std::size_t used = 0;
+  for (int j = 0; j < ny; ++j) {
+    const int n = thinned_row_points(j, nx, iflag);
+    const float* in = a.data() + used;
+    used += static_cast<std::size_t>(n);
+    float* out = b.data() + static_cast<std::size_t>(j * nx);
+    out[0] = in[0];
+    out[nx - 1] = in[n - 1];
+    if (n == 1) {
+      std::fill(out, out + nx, in[0]);
+      continue;
+    }
+    const float step = static_cast<float>(n - 1) / static_cast<float>(nx - 1);
+    float pos = 1.0f + step;
+    int r = 1;
+    float left = in[0], right = in[1];
+    for (int i = 1; i < nx - 1; ++i) {
+      out[i] = n == nx ? in[i] : left + (pos - std::trunc(pos)) * (right - left);
+      const int whole = static_cast<int>(pos);
+      pos += step;
+      if (static_cast<int>(pos) != whole) {
+        left = right;
+        if (r + 1 < n) right = in[++r];
+      }
+    }
+  }
+  return b;
+}
+
+// Bit for bit, also for NaNs, infinities, signed zeros and subnormals.
+TEST(ThicknTest, ExpansionEqualsTheRunningPositionBitForBit) {
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), -0.0f, 0.0f,
+                            std::numeric_limits<float>::denorm_min(), -1.0e-39f, 3.4e38f, -3.4e38f};
+  for (int nx : {73, 9}) {
+    for (int iflag : {+1, -1}) {
+      SCOPED_TRACE(::testing::Message() << nx << " " << iflag);
+      std::size_t total = 0;
+      for (int j = 0; j < nx; ++j) total += static_cast<std::size_t>(thinned_row_points(j, nx, iflag));
+      std::vector<float> a(total);
+      for (std::size_t v = 0; v < total; ++v)
+        a[v] = v % 13 == 5 ? specials[(v / 13) % std::size(specials)] : static_cast<float>(std::sin(v * 0.37) * 1e3);
+      std::vector<float> b(static_cast<std::size_t>(nx * nx));
+      ASSERT_EQ(THICKN(a, b, nx, nx, iflag), ThicknStatus::Expanded);
+      const std::vector<float> want = plain_thickn(a, nx, nx, iflag);
+      ASSERT_EQ(std::memcmp(b.data(), want.data(), b.size() * sizeof(float)), 0);
+    }
   }
 }
 

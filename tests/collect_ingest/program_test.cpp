@@ -185,7 +185,9 @@ TEST_F(CollectStartupTest, RefusedSelectionStopsAfterTheSort) {
     EXPECT_FALSE(stop.text.has_value());
   }
   EXPECT_EQ(con.lines().back(), kOctetsConsole);
-  EXPECT_EQ(log().back(), kOctetsLog);
+  const std::vector<std::string> l = log();
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l.back(), kOctetsLog);
   EXPECT_EQ(dir.read("GRIBDATA.INV"), test::end_marker());
 }
 
@@ -315,6 +317,7 @@ TEST(CollectProcessTest, BadSelectionsAreRefusedWithTheirLines) {
     out.insert(out.end(), kSortConsole.begin(), kSortConsole.end());
     out.push_back(kOctetsConsole);
     EXPECT_EQ(r.out, out);
+    ASSERT_GE(r.log.size(), 2u);
     EXPECT_EQ(r.log.back(), kOctetsLog);
     EXPECT_EQ(r.log[r.log.size() - 2], " SORTING COMPLETE");
   }
@@ -333,6 +336,7 @@ TEST(CollectProcessTest, FatalStartUpFailures) {
     run(r, {}, RunAs::process);
     EXPECT_EQ(r.result.exit_status, 1);
     EXPECT_EQ(r.out, (std::vector<std::string>{kVersion, " ", message}));
+    ASSERT_FALSE(r.log.empty());
     EXPECT_EQ(r.log.back(), message);
   }
 }

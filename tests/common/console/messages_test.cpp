@@ -106,5 +106,61 @@ TEST(TwaitTest, WaitsOnTheWallClock) {
   EXPECT_EQ(con.lines()[0], " PAUSING  1 SECONDS ----- THE CURRENT TIME IS   0: 0: 1");
 }
 
+// A clock that stands still between readings and moves on by as much as
+// the wait loop says it may sleep.
+class SleepingClock : public Clock {
+ public:
+  explicit SleepingClock(long long start_hundredths) : t_(start_hundredths) {}
+  ClockTime now() override {
+    return ClockTime{static_cast<int>(t_ / 360000 % 24), static_cast<int>(t_ / 6000 % 60),
+                     static_cast<int>(t_ / 100 % 60), static_cast<int>(t_ % 100)};
+  }
+  void idle() override { t_ += 1; }
+  void idle_for(int hundredths) override {
+    t_ += hundredths;
+    ++sleeps;
+  }
+  long long t_;
+  int sleeps = 0;
+};
+
+// Sleeping as long as nothing is looked for ends the wait at the hundredth
+// the polling wait ends at, with the same countdown lines, in a few sleeps.
+TEST(TwaitTest, SleepsUntilTheNextSecondOrTheEnd) {
+  for (int n : {-3, 2}) {
+    SCOPED_TRACE(n);
+    CaptureSink polled_con, slept_con;
+    test::FakeClock polled_clock(1, 20);  // one hundredth a reading
+    SleepingClock slept_clock(20);
+    MessageServices polled(polled_con, polled_clock), slept(slept_con, slept_clock);
+    polled.twait(n);
+    slept.twait(n);
+    EXPECT_EQ(slept_clock.t_, std::abs(n) * 100 + 20);
+    EXPECT_NEAR(polled_clock.elapsed_hundredths(), slept_clock.t_, 2);
+    EXPECT_LE(slept_clock.sleeps, std::abs(n) + 1);
+    EXPECT_EQ(slept_con.bytes(), polled_con.bytes());
+  }
+}
+
+// The log is passed on before every pause and key wait.
+TEST(TwaitTest, WaitsFlushTheLogFirst) {
+  struct CountingSink : RecordSink {
+    void write(std::string_view, bool) override {}
+    void flush() override { ++flushes; }
+    int flushes = 0;
+  };
+  CaptureSink con;
+  test::FakeClock clock;
+  MessageServices msgs(con, clock);
+  CountingSink log;
+  msgs.twait(-1);
+  msgs.flush_before_waits(log);
+  msgs.twait(-1);
+  EXPECT_EQ(log.flushes, 1);
+  std::string key(2, ' ');
+  msgs.getchara(key);
+  EXPECT_EQ(log.flushes, 2);
+}
+
 }  // namespace
 }  // namespace ingest
