@@ -4,6 +4,9 @@
 // north-to-south latitude/longitude grids.
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 
 #include "console/format.hpp"
@@ -85,6 +88,53 @@ std::size_t parts_for(std::size_t units, std::size_t points) {
   return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 12}));
 }
 
+// `count` values coded in 16 bits from byte p on, scaled into out, each
+// with the same double operations in the same order as Scaling::value.
+void scaled_16bit_plain(const std::uint8_t* p, std::size_t count, const Scaling& sc, float* out) {
+  for (std::size_t k = 0; k < count; ++k)
+    out[k] = sc.value(static_cast<std::uint32_t>((p[2 * k] << 8) | p[2 * k + 1]));
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight values a step, four doubles a vector; lanes never meet, and neither
+// form fuses a multiplication with an addition.
+__attribute__((target("avx2"))) void scaled_16bit_avx2(const std::uint8_t* p, std::size_t count, const Scaling& sc,
+                                                       float* out) {
+  const __m256d reference = _mm256_set1_pd(sc.reference);
+  const __m256d binary = _mm256_set1_pd(sc.binary);
+  const __m256d decimal = _mm256_set1_pd(sc.decimal);
+  const __m128i to_native = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m128i words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k)), to_native);
+    const __m256i x = _mm256_cvtepu16_epi32(words);
+    __m256d lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(x));
+    __m256d hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1));
+    lo = _mm256_mul_pd(_mm256_add_pd(reference, _mm256_mul_pd(lo, binary)), decimal);
+    hi = _mm256_mul_pd(_mm256_add_pd(reference, _mm256_mul_pd(hi, binary)), decimal);
+    _mm256_storeu_ps(out + k, _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo)));
+  }
+  scaled_16bit_plain(p + 2 * k, count - k, sc, out + k);
+}
+
+bool has_avx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+
+void scaled_16bit(const std::uint8_t* p, std::size_t count, const Scaling& sc, float* out) {
+  if (has_avx2()) scaled_16bit_avx2(p, count, sc, out);
+  else scaled_16bit_plain(p, count, sc, out);
+}
+#else
+void scaled_16bit(const std::uint8_t* p, std::size_t count, const Scaling& sc, float* out) {
+  scaled_16bit_plain(p, count, sc, out);
+}
+#endif
+
 // Simple packing of grid-point values: the k-th packed value goes to the k-th
 // point with a value. With every point present, the values are unpacked in
 // parts on the workers, each value from its own bits.
@@ -107,8 +157,12 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
     run_parts(parts, [&](std::size_t part) {
       for (std::size_t r = nj * part / parts; r < nj * (part + 1) / parts; ++r) {
         float* row = data + (nj - 1 - r) * ni;
-        msg.for_each_field(start + static_cast<std::uint64_t>(r) * ni * bits, bits, ni,
-                           [&](std::size_t k, std::uint32_t x) { row[k] = sc.value(x); });
+        const std::uint64_t at = start + static_cast<std::uint64_t>(r) * ni * bits;
+        if (bits == 16 && at % 8 == 0) {
+          scaled_16bit(msg.bytes().data() + at / 8, ni, sc, row);
+          continue;
+        }
+        msg.for_each_field(at, bits, ni, [&](std::size_t k, std::uint32_t x) { row[k] = sc.value(x); });
       }
     });
     layout.rows_placed = true;
