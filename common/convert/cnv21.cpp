@@ -106,7 +106,8 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         continue;
       }
       const auto n = static_cast<std::size_t>(gfld.ngrdpts);
-      field.hold_points(n);
+      // Every one of the n values is copied below.
+      field.hold_points_owing(n);
       // Rows of one direction, in the order the GRIB1 decoder delivers them.
       // Rows that need only be turned south first are copied once, each to
       // its place.
@@ -124,8 +125,10 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         }
         if (!flags) std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
         field.rows_reversed = true;
+        field.values_set(nj * ni);
       } else {
         std::copy_n(gfld.fld.begin(), n, field.data().begin());
+        field.values_set(n);
         if (flags) std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
         else std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
         (void)to_row_major(field, gfld.ngrdpts);
@@ -134,6 +137,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
           field.rows_reversed = true;
         }
       }
+      field.settle_values();
       result.iret = Cnv21Status::kField;
       return result;
     }

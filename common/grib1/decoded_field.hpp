@@ -8,13 +8,40 @@
 // parameter number. The caller owns one field for the whole run and gives its
 // capacity, the largest grid it accepts; decoders hold the points they write.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace ingest {
+
+// Storage whose new elements are left unset by resize(n) and set by
+// resize(n, value): the point values are set by whoever holds them.
+template <class T>
+struct UnsetOnResize : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetOnResize<U>;
+  };
+  UnsetOnResize() = default;
+  template <class U>
+  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+using PointValues = std::vector<float, UnsetOnResize<float>>;
 
 class DecodedField {
  public:
@@ -67,8 +94,8 @@ class DecodedField {
   // Point arrays, 0-based: point i of the grid is kbms()[i-1], data()[i-1].
   std::vector<std::uint8_t>& kbms() { return kbms_; }
   const std::vector<std::uint8_t>& kbms() const { return kbms_; }
-  std::vector<float>& data() { return data_; }
-  const std::vector<float>& data() const { return data_; }
+  PointValues& data() { return data_; }
+  const PointValues& data() const { return data_; }
   std::size_t capacity() const { return capacity_; }
   // Makes the first n points (at most the capacity) usable; points never
   // written read 0, as in arrays held whole.
@@ -77,6 +104,36 @@ class DecodedField {
     if (data_.size() < n) {
       data_.resize(n, 0.0f);
       kbms_.resize(n, 0);
+    }
+  }
+  // As hold_points, but the values newly held are owed their 0 until
+  // settle_values() sets them or values_set() says the decoder set them:
+  // a decoder that sets every value spares clearing them first.
+  void hold_points_owing(std::size_t n) {
+    n = n < capacity_ ? n : capacity_;
+    if (data_.size() < n) {
+      // A debt not reaching the end of what is held is settled first, so
+      // that the one owed stays one range up to the end.
+      if (owed_from_ < owed_to_ && owed_to_ != data_.size()) settle_values();
+      owed_from_ = std::min(owed_from_, data_.size());
+      owed_to_ = n;
+      data_.resize(n);
+      kbms_.resize(n, 0);
+    }
+  }
+  // The values owed are set to 0 now.
+  void settle_values() {
+    if (owed_from_ < owed_to_) std::fill(data_.begin() + static_cast<std::ptrdiff_t>(owed_from_),
+                                         data_.begin() + static_cast<std::ptrdiff_t>(owed_to_), 0.0f);
+    owed_from_ = kNothingOwed;
+    owed_to_ = 0;
+  }
+  // The decoder has set the first n values: none of them is owed.
+  void values_set(std::size_t n) {
+    owed_from_ = std::max(owed_from_ == kNothingOwed ? 0 : owed_from_, n);
+    if (owed_from_ >= owed_to_) {
+      owed_from_ = kNothingOwed;
+      owed_to_ = 0;
     }
   }
 
@@ -89,6 +146,8 @@ class DecodedField {
     clear_ensemble();
     kbms_.clear();
     data_.clear();
+    owed_from_ = kNothingOwed;
+    owed_to_ = 0;
     ret = 0;
     rows_reversed = false;
   }
@@ -120,7 +179,9 @@ class DecodedField {
     return a[static_cast<std::size_t>(i - 1)];
   }
 
+  static constexpr std::size_t kNothingOwed = static_cast<std::size_t>(-1);
   std::size_t capacity_;
+  std::size_t owed_from_ = kNothingOwed, owed_to_ = 0;  // values held but not yet set
   std::array<std::int32_t, kPdsWords> kpds_{};
   std::array<std::int32_t, kGdsWords> kgds_{};
   std::array<std::int32_t, kPtrWords> kptr_{};
@@ -129,7 +190,7 @@ class DecodedField {
   std::array<std::int32_t, kClustWords> kclust_{};
   std::array<std::int32_t, kMembrWords> kmembr_{};
   std::vector<std::uint8_t> kbms_;
-  std::vector<float> data_;
+  PointValues data_;
 };
 
 }  // namespace ingest

@@ -35,7 +35,8 @@ void expand_bits(const BitSpan& msg, std::uint64_t pos, std::size_t count, std::
 // All of the first `n` points have a value.
 Kret all_points(DecodedField& f, std::int64_t n) {
   if (n < 0 || static_cast<std::uint64_t>(n) > f.capacity()) return Kret::TooLarge;
-  f.hold_points(static_cast<std::size_t>(n));
+  // The values are set when they are unpacked (or cleared then).
+  f.hold_points_owing(static_cast<std::size_t>(n));
   std::fill_n(f.kbms().begin(), static_cast<std::size_t>(n), std::uint8_t{1});
   f.kptr(10) = static_cast<std::int32_t>(n);
   return Kret::Ok;

@@ -147,6 +147,10 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
   if (static_cast<std::int64_t>(present) > nval) return Kret::BadStructure;
   const std::uint64_t start = bds.bit(12);
   if (!msg.holds(start, bits, present, bits)) return Kret::BadStructure;
+  // With a value at every point every value is set below; otherwise those
+  // not set are cleared first.
+  if (present == npoints) f.values_set(npoints);
+  else f.settle_values();
 
   if (present == npoints && layout.place_rows_ahead) {
     // Every point has a value: each row goes straight to its place south
@@ -281,6 +285,9 @@ Kret FI635(const BitSpan& msg, DecodedField& f, BitMapLayout& layout, RecordSink
   // A constant field: simple packing of grid points with no bits a
   // value. (Second-order packing may have first-order values of no bits.)
   const bool grid_simple = !(flag & kSpherical) && !(flag & kComplex);
+  // Values held but not yet set are cleared before a packing that sets only
+  // some of them; simple packing of grid points settles them itself.
+  if (!(grid_simple && bits != 0 && !(flag & kAdditionalFlags))) f.settle_values();
   if (bits == 0 && grid_simple) {
     const auto value = static_cast<float>(sc.reference * sc.decimal);
     for (std::size_t i = 0; i < npoints; ++i) data[i] = kbms[i] ? value : 0.0f;

@@ -53,6 +53,8 @@ Kret decode(std::span<const std::uint8_t> msgbuf, DecodedField& f, RecordSink& c
 
 Kret W3FI63(std::span<const std::uint8_t> msgbuf, DecodedField& f, const Io& io, bool hdronly) {
   const Kret kret = decode(msgbuf, f, io.con, hdronly);
+  // Values held and never set read 0, however the decoding ended.
+  f.settle_values();
   f.ret = kret_value(kret);
   return kret;
 }

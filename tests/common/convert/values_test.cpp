@@ -61,7 +61,7 @@ TEST(MakeBmsFld, CopiesValuesAndMarksEveryPointPresent) {
   f.data().assign(6, -1.0f);
   const std::vector<float> fld = {1, 2, 3, 4, 5};
   ASSERT_EQ(MAKEBMSFLD(5, {}, fld, f), kBmsOk);
-  EXPECT_EQ(f.data(), (std::vector<float>{1, 2, 3, 4, 5, -1}));
+  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().end()), (std::vector<float>{1, 2, 3, 4, 5, -1}));
   EXPECT_EQ(f.kbms(), (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 0}));
 }
 
@@ -71,7 +71,7 @@ TEST(MakeBmsFld, BitMappedPointsAreAbsent) {
   const std::vector<std::int64_t> bmap = {1, 0, 1, 0};
   ASSERT_EQ(MAKEBMSFLD(4, bmap, fld, f), kBmsOk);
   EXPECT_EQ(f.kbms(), (std::vector<std::uint8_t>{1, 0, 1, 0}));
-  EXPECT_EQ(f.data(), (std::vector<float>{1, 0, 3, 0}));
+  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().end()), (std::vector<float>{1, 0, 3, 0}));
 }
 
 TEST(MakeBmsFld, RefusesCountsItCannotHold) {
@@ -81,7 +81,7 @@ TEST(MakeBmsFld, RefusesCountsItCannotHold) {
   EXPECT_EQ(MAKEBMSFLD(4, {}, fld, f), kBmsBadCount);
   EXPECT_EQ(MAKEBMSFLD(0, {}, fld, f), kBmsBadCount);
   EXPECT_EQ(MAKEBMSFLD(3, {}, std::vector<float>{1, 2}, f), kBmsBadCount);
-  EXPECT_EQ(f.data(), (std::vector<float>(3, 7.0f))) << "nothing copied";
+  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().end()), (std::vector<float>(3, 7.0f))) << "nothing copied";
 }
 
 TEST(SwapBds, ReordersGrids2And3Only) {

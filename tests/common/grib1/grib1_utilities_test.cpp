@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "grib1/bit_span.hpp"
+#include "grib1/decoded_field.hpp"
 #include "grib1/grib1_numbers.hpp"
 #include "grib1/w3fi83.hpp"
 #include "grib1/xmovex.hpp"
@@ -148,6 +150,39 @@ TEST(W3fi83, DecimalScaleAndMissingPoints) {
   EXPECT_FLOAT_EQ(data[4], 12.5f);
   EXPECT_EQ(data[0], 0.0f);
   EXPECT_EQ(data[2], 0.0f);
+}
+
+
+// Values held without clearing them first read 0 unless the decoder set
+// them, whatever the storage held before (a field reused after another).
+TEST(DecodedFieldTest, ValuesOwedTheirZeroReadZeroUnlessSet) {
+  DecodedField f(20, DecodedField::Points::on_demand);
+  f.hold_points(12);
+  std::fill(f.data().begin(), f.data().end(), 7.0f);
+  f.recycle();
+  // Set in part: the rest read 0.
+  f.hold_points_owing(10);
+  for (std::size_t i = 0; i < 4; ++i) f.data()[i] = 1.0f + float(i);
+  f.values_set(4);
+  f.settle_values();
+  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().end()),
+            (std::vector<float>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0}));
+  // Set whole: nothing is cleared afterwards.
+  f.recycle();
+  f.hold_points_owing(6);
+  for (std::size_t i = 0; i < 6; ++i) f.data()[i] = 5.0f;
+  f.values_set(6);
+  f.settle_values();
+  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().end()), (std::vector<float>(6, 5.0f)));
+  // Held again after a clearing hold: values set in between are kept.
+  f.recycle();
+  f.hold_points_owing(4);
+  f.hold_points(8);
+  for (std::size_t i = 4; i < 8; ++i) f.data()[i] = 9.0f;
+  f.hold_points_owing(10);
+  f.settle_values();
+  EXPECT_EQ(std::vector<float>(f.data().begin(), f.data().end()),
+            (std::vector<float>{0, 0, 0, 0, 9, 9, 9, 9, 0, 0}));
 }
 
 }  // namespace
