@@ -64,11 +64,13 @@ namespace {
 // while it runs.
 class ReadAhead {
  public:
-  ReadAhead(MessageGatherer& gatherer, const DecodeSettings& settings, std::size_t depth,
+  // Reads ahead `depth` messages at first, and up to `most`.
+  ReadAhead(MessageGatherer& gatherer, const DecodeSettings& settings, std::size_t depth, std::size_t most,
             std::vector<DecodedField>& spare_fields, std::vector<std::vector<std::uint8_t>>& spare_bytes)
       : gatherer_(gatherer),
         settings_(settings),
-        depth_(depth),
+        depth_(std::min(depth, most)),
+        most_(most),
         spare_fields_(spare_fields),
         spare_bytes_(spare_bytes) {}
   ReadAhead(const ReadAhead&) = delete;
@@ -103,6 +105,13 @@ class ReadAhead {
       lock.lock();
       gathered_.wait(lock, [&] { return !ready_.empty() || !reading_; });
     }
+  }
+
+  // One message more is read ahead, up to the most given: the stages
+  // found a message not yet decoded in its turn.
+  void deepen() {
+    std::lock_guard lock(mutex_);
+    if (depth_ < most_) ++depth_;
   }
 
   // Storage of a message and of a field done with.
@@ -194,7 +203,8 @@ class ReadAhead {
 
   MessageGatherer& gatherer_;
   const DecodeSettings settings_;
-  const std::size_t depth_;
+  std::size_t depth_;  // messages read ahead at most (under mutex_)
+  const std::size_t most_;
   std::vector<DecodedField>& spare_fields_;
   std::vector<std::vector<std::uint8_t>>& spare_bytes_;
   std::mutex mutex_;
@@ -211,11 +221,17 @@ void ModelRunDriver::process_messages() {
   // reading ahead changes no line: each message's lines and counts are
   // taken in its turn, and so are those of the end of the file (or an
   // error of the gatherer's own).
-  ReadAhead reader(gatherer_, decode_settings(), worker_count(), spare_fields_, spare_bytes_);
+  // Two messages are read ahead at first, one more each time the stages
+  // find one not yet decoded in its turn (its first excepted), up to one a
+  // worker: as far ahead as the decoding needs, and no further.
+  ReadAhead reader(gatherer_, decode_settings(), 2, worker_count(), spare_fields_, spare_bytes_);
+  bool first = true;
   while (const std::shared_ptr<MessageAhead> m = reader.next()) {
     messages_in_run_ += m->counted;
     error_total_ += m->errors;
     m->lines.replay(io_);
+    if (!first && !m->work.done()) reader.deepen();
+    first = false;
     m->work.wait();
     handle_message(*m);
     reader.give_back(std::move(m->storage), retired_field_);

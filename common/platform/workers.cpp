@@ -207,6 +207,12 @@ void AheadWork::wait() {
   if (error) std::rethrow_exception(error);
 }
 
+bool AheadWork::done() const {
+  if (!state_) return true;
+  std::lock_guard lock(state_->mutex);
+  return state_->done;
+}
+
 void AheadWork::help() {
   if (state_) (void)state_->take_and_do();
 }

@@ -47,6 +47,8 @@ class AheadWork {
   // Does the work on this thread if no thread has begun it; returns at
   // once otherwise. Waiting for it is still to come.
   void help();
+  // Whether the work is done (or there is none).
+  bool done() const;
   // Drops the work if no thread has begun it, else waits until it is done;
   // what it threw is dropped. The work is not done after this returns.
   void cancel() noexcept;
