@@ -115,10 +115,11 @@ class ReadAhead {
   }
 
   // Storage of a message and of a field done with.
-  void give_back(std::vector<std::uint8_t>&& storage, std::optional<DecodedField>& field) {
+  // The field's storage is kept only for GRIB1 fields, the ones that use it.
+  void give_back(std::vector<std::uint8_t>&& storage, std::optional<DecodedField>& field, bool keep_field) {
     std::lock_guard lock(mutex_);
     if (spare_bytes_.size() < depth_) spare_bytes_.push_back(std::move(storage));
-    if (field && spare_fields_.size() < depth_) spare_fields_.push_back(std::move(*field));
+    if (field && keep_field && spare_fields_.size() < depth_) spare_fields_.push_back(std::move(*field));
     field.reset();
   }
 
@@ -142,7 +143,6 @@ class ReadAhead {
   void read() {
     for (;;) {
       std::vector<std::uint8_t> replacement;
-      std::optional<DecodedField> spare;
       {
         std::lock_guard lock(mutex_);
         if (stopping_ || ready_.size() >= depth_) {
@@ -153,10 +153,6 @@ class ReadAhead {
         if (!spare_bytes_.empty()) {
           replacement = std::move(spare_bytes_.back());
           spare_bytes_.pop_back();
-        }
-        if (!spare_fields_.empty()) {
-          spare.emplace(std::move(spare_fields_.back()));
-          spare_fields_.pop_back();
         }
       }
       std::shared_ptr<MessageAhead> m;
@@ -172,7 +168,15 @@ class ReadAhead {
           m->lines = std::move(message->lines);
           m->counted = counted;
           m->errors = errors;
-          m->spare = std::move(spare);
+          // A GRIB1 field is decoded into storage of a field done with; a
+          // GRIB2 field takes over the storage its values are unpacked into.
+          if (m->edition == 1) {
+            std::lock_guard lock(mutex_);
+            if (!spare_fields_.empty()) {
+              m->spare.emplace(std::move(spare_fields_.back()));
+              spare_fields_.pop_back();
+            }
+          }
           m->work = AheadWork([m, settings = settings_] { decode_ahead(*m, settings); });
         } else {
           end = true;
@@ -234,7 +238,7 @@ void ModelRunDriver::process_messages() {
     first = false;
     m->work.wait();
     handle_message(*m);
-    reader.give_back(std::move(m->storage), retired_field_);
+    reader.give_back(std::move(m->storage), retired_field_, m->edition == 1);
   }
   messages_in_run_ += reader.end_counted;
   error_total_ += reader.end_errors;

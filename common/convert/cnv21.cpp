@@ -106,8 +106,16 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         continue;
       }
       const auto n = static_cast<std::size_t>(gfld.ngrdpts);
-      // Every one of the n values is copied below.
-      field.hold_points_owing(n);
+      // The decoded values become the field's own when they fill all it
+      // holds (taken over, not copied); else every one of the n values is
+      // copied below.
+      const bool take_over = field.data().size() <= n && gfld.fld.size() == n;
+      if (take_over) {
+        field.data().swap(gfld.fld);
+        field.kbms().resize(n, 0);
+      } else {
+        field.hold_points_owing(n);
+      }
       // Rows of one direction, in the order the GRIB1 decoder delivers them.
       // Rows that need only be turned south first are copied once, each to
       // its place.
@@ -117,19 +125,39 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
       if (by_rows && rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {
         const auto ni = static_cast<std::size_t>(field.kgds(2));
         const std::size_t nj = n / ni;
-        for (std::size_t r = 0; r < nj; ++r) {
-          const std::size_t to = (nj - 1 - r) * ni;
-          std::copy_n(gfld.fld.begin() + static_cast<std::ptrdiff_t>(r * ni), ni, field.data().begin() + static_cast<std::ptrdiff_t>(to));
-          if (flags)
-            std::copy_n(gfld.bmap.begin() + static_cast<std::ptrdiff_t>(r * ni), ni, field.kbms().begin() + static_cast<std::ptrdiff_t>(to));
+        if (take_over) {
+          // Rows turned in place: the first nj rows, as the copy would place them.
+          auto turn = [&](auto& v) {
+            for (std::size_t r = 0; r < nj / 2; ++r) {
+              const auto a = static_cast<std::ptrdiff_t>(r * ni), b = static_cast<std::ptrdiff_t>((nj - 1 - r) * ni);
+              std::swap_ranges(v.begin() + a, v.begin() + a + static_cast<std::ptrdiff_t>(ni), v.begin() + b);
+            }
+          };
+          turn(field.data());
+          // Points past the last whole row are none of the copy's.
+          std::fill(field.data().begin() + static_cast<std::ptrdiff_t>(nj * ni), field.data().end(), 0.0f);
+          if (flags) {
+            turn(gfld.bmap);
+            if (gfld.bmap.size() == n) field.kbms().swap(gfld.bmap);
+            else std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
+            std::fill(field.kbms().begin() + static_cast<std::ptrdiff_t>(nj * ni), field.kbms().end(), std::uint8_t{0});
+          }
+        } else {
+          for (std::size_t r = 0; r < nj; ++r) {
+            const std::size_t to = (nj - 1 - r) * ni;
+            std::copy_n(gfld.fld.begin() + static_cast<std::ptrdiff_t>(r * ni), ni, field.data().begin() + static_cast<std::ptrdiff_t>(to));
+            if (flags)
+              std::copy_n(gfld.bmap.begin() + static_cast<std::ptrdiff_t>(r * ni), ni, field.kbms().begin() + static_cast<std::ptrdiff_t>(to));
+          }
         }
         if (!flags) std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
         field.rows_reversed = true;
         field.values_set(nj * ni);
       } else {
-        std::copy_n(gfld.fld.begin(), n, field.data().begin());
+        if (!take_over) std::copy_n(gfld.fld.begin(), n, field.data().begin());
         field.values_set(n);
-        if (flags) std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
+        if (flags && take_over && gfld.bmap.size() == n) field.kbms().swap(gfld.bmap);
+        else if (flags) std::copy_n(gfld.bmap.begin(), n, field.kbms().begin());
         else std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
         (void)to_row_major(field, gfld.ngrdpts);
         if (rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {

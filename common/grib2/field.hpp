@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/point_values.hpp"
+
 namespace ingest {
 
 using G2Int = std::int64_t;
@@ -51,7 +53,7 @@ struct GribField {
   bool unpacked = false;
   bool expanded = false;
   std::vector<std::uint8_t> bmap;
-  std::vector<float> fld;
+  PointValues fld;
 };
 
 // Releases the arrays of a field structure.

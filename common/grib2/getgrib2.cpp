@@ -164,7 +164,7 @@ Getgb2rStatus GETGB2R(Bytes cgrib, const G2IndexRecord& rec, GribField& gfld, co
     }
   }
 
-  std::vector<float> values;
+  PointValues values;
   std::vector<std::uint8_t> present;
   std::int64_t iofst = 0;
   const Unpack7Status st = GF_UNPACK7(section7, iofst, gfld.igdtnum, gfld.igdtmpl, gfld.idrtnum, gfld.idrtmpl,

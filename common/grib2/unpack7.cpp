@@ -86,7 +86,7 @@ Unpack7Status unpack_by_template(Bytes packed, G2Int igdsnum, std::span<const G2
 }  // namespace
 
 Unpack7Status GF_UNPACK7(Bytes cgrib, std::int64_t& iofst, G2Int igdsnum, std::span<const G2Int> igdstmpl,
-                         G2Int idrsnum, std::span<const G2Int> idrstmpl, G2Int ndpts, std::vector<float>& fld,
+                         G2Int idrsnum, std::span<const G2Int> idrstmpl, G2Int ndpts, PointValues& fld,
                          std::vector<std::uint8_t>& present, const Io& io) {
   fld.clear();
   present.clear();

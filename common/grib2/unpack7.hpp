@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/point_values.hpp"
+
 #include "console/sinks.hpp"
 #include "grib2/bits.hpp"
 #include "grib2/field.hpp"
@@ -27,6 +29,6 @@ enum class Unpack7Status : int {
 // missing codes). Lines go to the log.
 [[nodiscard]] Unpack7Status GF_UNPACK7(Bytes cgrib, std::int64_t& iofst, G2Int igdsnum, std::span<const G2Int> igdstmpl,
                                        G2Int idrsnum, std::span<const G2Int> idrstmpl, G2Int ndpts,
-                                       std::vector<float>& fld, std::vector<std::uint8_t>& present, const Io& io);
+                                       PointValues& fld, std::vector<std::uint8_t>& present, const Io& io);
 
 }  // namespace ingest

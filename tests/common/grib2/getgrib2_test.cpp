@@ -144,7 +144,7 @@ TEST(Getgrib2Test, SpectralSimplePacking) {
   EXPECT_EQ(r.gfld.fld.size(), 272u);
   EXPECT_EQ(r.gfld.fld[0], 100.0f);
   Walked w;
-  w.values = r.gfld.fld;
+  w.values.assign(r.gfld.fld.begin(), r.gfld.fld.end());
   w.present = r.gfld.bmap;
   expect_values("harmonics_simple.grib2", w, 0, 271);
   EXPECT_EQ(r.log.lines(),
@@ -309,7 +309,7 @@ TEST(Getgrib2Test, MessageAfterLeadingBytes) {
   buffer.insert(buffer.end(), 100, 'y');
   ASSERT_EQ(r.read(buffer, 0), Getgrib2Status::kFound);
   Walked w;
-  w.values = r.gfld.fld;
+  w.values.assign(r.gfld.fld.begin(), r.gfld.fld.end());
   w.present = r.gfld.bmap;
   expect_values("complex_sd1.grib2", w);
   Message late(32100, 'x');

@@ -36,9 +36,10 @@ struct Call {
   CaptureSink con;
   CaptureSink log;
   Io io{con, log};
-  std::vector<float> fld;
+  PointValues fld;
   std::vector<std::uint8_t> present;
   std::int64_t iofst = 0;
+  std::vector<float> values() const { return {fld.begin(), fld.end()}; }
 
   Unpack7Status run(const Message& section, G2Int igdsnum, const std::vector<G2Int>& igdstmpl, G2Int idrsnum,
                     const std::vector<G2Int>& idrstmpl, G2Int ndpts) {
@@ -85,7 +86,7 @@ TEST(Unpack7Test, SpatialDifferencingByHand) {
   Call c;
   ASSERT_EQ(c.run(data_section({0x05, 0x81, 0x40, 0xA0, 0x00, 0x30, 0xF0}), 0, kLatLon, 3, tmpl, 6),
             Unpack7Status::kOk);
-  EXPECT_EQ(c.fld, (std::vector<float>{15, 17, 16, 16, 19, 22}));
+  EXPECT_EQ(c.values(), (std::vector<float>{15, 17, 16, 16, 19, 22}));
   EXPECT_EQ(c.log.lines(), std::vector<std::string>{" ******* Complex Unpacking "});
 }
 
@@ -96,7 +97,7 @@ TEST(Unpack7Test, MissingCodesByHand) {
   const std::vector<G2Int> tmpl = {bits_of(0.0f), 0, 0, 3, 0, 1, 1, 0, 0, 2, 0, 2, 2, 1, 2, 1};
   Call c;
   ASSERT_EQ(c.run(data_section({0xBC, 0x80, 0x80, 0x34}), 0, kLatLon, 2, tmpl, 5), Unpack7Status::kOk);
-  EXPECT_EQ(c.fld, (std::vector<float>{5, 0, 6, 0, 0}));
+  EXPECT_EQ(c.values(), (std::vector<float>{5, 0, 6, 0, 0}));
   EXPECT_EQ(c.present, (std::vector<std::uint8_t>{1, 0, 1, 0, 0}));
 }
 
@@ -122,7 +123,7 @@ TEST(Unpack7Test, ConstantFields) {
     SCOPED_TRACE(k.drt);
     Call c;
     ASSERT_EQ(c.run(data_section({}), 0, kLatLon, k.drt, k.tmpl, 4), Unpack7Status::kOk);
-    EXPECT_EQ(c.fld, std::vector<float>(4, 273.5f));
+    EXPECT_EQ(c.values(), std::vector<float>(4, 273.5f));
     EXPECT_EQ(c.log.lines(), std::vector<std::string>{k.line});
   }
 }
