@@ -16,6 +16,7 @@
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
 #include "platform/byte_count.hpp"
+#include "platform/processor.hpp"
 #include "platform/workers.hpp"
 
 namespace ingest {
@@ -117,16 +118,8 @@ __attribute__((target("avx2"))) void scaled_16bit_avx2(const std::uint8_t* p, st
   scaled_16bit_plain(p + 2 * k, count - k, sc, out + k);
 }
 
-bool has_avx2() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return yes;
-}
-
 void scaled_16bit(const std::uint8_t* p, std::size_t count, const Scaling& sc, float* out) {
-  if (has_avx2()) scaled_16bit_avx2(p, count, sc, out);
+  if (processor_has_avx2()) scaled_16bit_avx2(p, count, sc, out);
   else scaled_16bit_plain(p, count, sc, out);
 }
 #else

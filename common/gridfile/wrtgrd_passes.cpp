@@ -1,4 +1,5 @@
 #include "gridfile/wrtgrd_passes.hpp"
+#include "platform/processor.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -233,20 +234,12 @@ INGEST_AVX2 bool all_finite_avx2(const float* a, std::size_t n) {
   return all;
 }
 
-bool has_avx2() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return yes;
-}
-
 #endif
 
 // Read by every pass, possibly on several threads at once.
 std::atomic<Width>& chosen() {
 #ifdef INGEST_WRTGRD_AVX2
-  static std::atomic<Width> w{has_avx2() ? Width::avx2 : Width::plain};
+  static std::atomic<Width> w{processor_has_avx2() ? Width::avx2 : Width::plain};
 #else
   static std::atomic<Width> w{Width::plain};
 #endif
@@ -261,7 +254,7 @@ bool use_avx2() { return chosen().load(std::memory_order_relaxed) == Width::avx2
 
 void choose_width(Width w) {
 #ifdef INGEST_WRTGRD_AVX2
-  chosen().store(w == Width::avx2 && has_avx2() ? Width::avx2 : Width::plain);
+  chosen().store(w == Width::avx2 && processor_has_avx2() ? Width::avx2 : Width::plain);
 #else
   (void)w;
   chosen().store(Width::plain);
