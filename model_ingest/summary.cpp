@@ -46,7 +46,8 @@ void ModelRunDriver::finish_file(bool at_record_cap) {
   }
 }
 
-void ModelRunDriver::add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order) {
+void ModelRunDriver::add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order,
+                                           std::size_t places) {
   const GridPlacement& p = placement_;
   const std::size_t n = static_cast<std::size_t>(p.nps);
   // The masks are made in the field's own values, written before them, as
@@ -65,7 +66,7 @@ void ModelRunDriver::add_masks_and_geometry(const DecodedGrid& decoded, const St
                  make_name4("0000"), 0, keeper_.date(), profile_.inventory_slots, io_);
   }
   own_mask.reset();
-  add_geometry_grids(decoded, order);
+  add_geometry_grids(decoded, order, places);
 }
 
 }  // namespace ingest
