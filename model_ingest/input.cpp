@@ -251,7 +251,8 @@ void ModelRunDriver::process_messages() {
   // error of the gatherer's own).
   // Two messages are read ahead at first, one more each time the stages
   // find one not yet decoded in its turn (its first excepted), up to one a
-  // worker: as far ahead as the decoding needs, and no further.
+  // worker and within the memory budget: as far ahead as the decoding
+  // needs, and no further.
   ReadAhead reader(gatherer_, decode_settings(), 2, worker_count(), spare_fields_, spare_bytes_);
   bool first = true;
   while (const std::shared_ptr<MessageAhead> m = reader.next()) {
