@@ -93,8 +93,9 @@ class ModelRunDriver {
   void report_name(std::string_view label, const std::string& name, const std::string& path, bool console);
   void open_output_file(const MatchedField& matched, const std::string& label);
   void write_field(const DecodedGrid& decoded, const MatchedField& matched, const std::string& path);
-  void add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order);
-  void add_geometry_grids(const DecodedGrid& decoded, const StorageOrder& order);
+  // An order without sources leaves each of `places` points where it is.
+  void add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order, std::size_t places);
+  void add_geometry_grids(const DecodedGrid& decoded, const StorageOrder& order, std::size_t places);
   GeometrySettings geometry_settings();
   void finish_file(bool at_record_cap);
   void record_cap_notice();

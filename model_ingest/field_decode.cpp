@@ -1,5 +1,7 @@
 #include "field_decode.hpp"
 
+#include <algorithm>
+
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
 #include "platform/byte_count.hpp"
@@ -20,6 +22,7 @@ FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, con
     if (edition == 2) {
       const Cnv21Result c = CNV21(message, f, r.carry.onefld, r.carry.position, false, settings.lat_lon_rows, r.lines.io());
       r.oversized = c.oversized;
+      r.working_bytes = c.working_bytes;
       if (c.iret != Cnv21Status::kNoField) {
         r.outcome = FieldDecode::Outcome::field;
         r.grid.decoder_rows_reversed = f.rows_reversed;
@@ -66,6 +69,16 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
     if (stopped) break;
   } while (carry.onefld && points < settings.points_ahead);
   message.spare.reset();
+  std::size_t held = message.storage.capacity(), peak = held, largest = 0;
+  for (const FieldDecode& d : message.fields) {
+    const std::size_t arrays = d.field.data().capacity() * sizeof(float) + d.field.kbms().capacity();
+    peak = std::max(peak, held + arrays + d.working_bytes);
+    held += arrays;
+    largest = std::max(largest, arrays);
+  }
+  message.held_bytes = held;
+  message.peak_bytes = peak;
+  message.field_bytes = largest;
 }
 
 }  // namespace ingest

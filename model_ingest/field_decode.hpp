@@ -53,6 +53,7 @@ struct FieldDecode {
   DecodedGrid grid;
   int kret = 0;         // GRIB1: the decoder's KRET
   int oversized = 0;    // GRIB2: fields passed over for their size on the way
+  std::size_t working_bytes = 0;  // GRIB2: what the unpacker held besides the field
   DeferredLines lines;  // the decoder's console and log lines, in order
   DecodeCarry carry;    // for the next decode of the same message
   std::exception_ptr stop;  // a stop thrown by the decoder, to be thrown again after its lines
@@ -81,6 +82,11 @@ struct MessageAhead {
   std::optional<DecodedField> spare;  // storage for the first field, when there is some to spare
   std::vector<FieldDecode> fields;    // decoded ahead, in order
   AheadWork work;
+  // Set by the decoding, for the reader's count of the memory read ahead:
+  // what the message holds decoded (its bytes and its fields' arrays), the
+  // most it held while decoded (the unpackers' own arrays besides), and the
+  // arrays of its largest field.
+  std::size_t held_bytes = 0, peak_bytes = 0, field_bytes = 0;
 };
 
 // Decodes the fields of `message` in order, as far as settings.points_ahead

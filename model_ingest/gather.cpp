@@ -36,7 +36,10 @@ void MessageGatherer::restore_window() {
 }
 
 std::vector<std::uint8_t> MessageGatherer::exchange_buffer(std::vector<std::uint8_t> replacement) {
-  if (replacement.size() < buffer_.size()) replacement.resize(buffer_.size(), ' ');
+  if (replacement.size() < buffer_.size()) {
+    replacement.reserve(buffer_.size());
+    replacement.resize(buffer_.size(), ' ');
+  }
   replacement.swap(buffer_);
   // The search goes on from the copy kept of its window (restart_ is set
   // once a message is returned).
@@ -125,8 +128,12 @@ std::optional<GatheredMessage> MessageGatherer::next() {
       const std::int64_t q = window_record_ + static_cast<std::int64_t>(k) - 1;
       lines_.io().log.write(FreeLine(" NBYTES,IRDRC7,IRDREC=").u32(static_cast<std::uint32_t>(n)).i32(static_cast<std::int64_t>(k)).i32(q));
       const bool flag_before = end_of_data_;
-      // The buffer grows to the largest message met, within its capacity.
-      if (buffer_.size() < (k + 1) * kRecord) buffer_.resize((k + 1) * kRecord, ' ');
+      // The buffer grows to the largest message met, within its capacity,
+      // and no further: every message read ahead holds one.
+      if (buffer_.size() < (k + 1) * kRecord) {
+        buffer_.reserve((k + 1) * kRecord);
+        buffer_.resize((k + 1) * kRecord, ' ');
+      }
       if (read_record(q, k) != ios::kOk) {
         end_of_data_ = true;
         std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(k * kRecord),

@@ -58,10 +58,17 @@ void ModelRunDriver::process_file(const std::string& name) {
 namespace {
 
 // The gathering of one input file on a worker, ahead of the stages: the
-// reader gathers messages in order while fewer than `depth` wait, hands each
-// one's decoding to the workers, and stops; the stages take the messages in
-// order and start the reader again. Only the reader touches the gatherer
-// while it runs.
+// reader gathers messages in order while there is room for one more (fewer
+// than `depth` wait, and what they hold stays within the memory budget),
+// hands each one's decoding to the workers, and stops; the stages take the
+// messages in order and start the reader again. Only the reader touches the
+// gatherer while it runs.
+//
+// The budget is one field's arrays (values and flags) a worker, as large as
+// those of the last message the stages took. A waiting message counts for
+// what it holds once decoded, and for the most the last message held while
+// decoded until then: an image packing's decode holds its image besides the
+// field, so fewer of those are read ahead.
 class ReadAhead {
  public:
   // Reads ahead `depth` messages at first, and up to `most`.
@@ -114,12 +121,16 @@ class ReadAhead {
     if (depth_ < most_) ++depth_;
   }
 
-  // Storage of a message and of a field done with.
-  // The field's storage is kept only for GRIB1 fields, the ones that use it.
-  void give_back(std::vector<std::uint8_t>&& storage, std::optional<DecodedField>& field, bool keep_field) {
+  // A message the stages are done with, its storage and that of a field
+  // done with; what it held sets the budget and the count of the messages
+  // not yet decoded. The field's storage is kept only for GRIB1 fields, the
+  // ones that use it; two of each are kept, for the next messages read.
+  void give_back(MessageAhead& m, std::optional<DecodedField>& field) {
     std::lock_guard lock(mutex_);
-    if (spare_bytes_.size() < depth_) spare_bytes_.push_back(std::move(storage));
-    if (field && keep_field && spare_fields_.size() < depth_) spare_fields_.push_back(std::move(*field));
+    estimate_ = m.peak_bytes;
+    budget_ = worker_count() * m.field_bytes;
+    if (spare_bytes_.size() < kSpares) spare_bytes_.push_back(std::move(m.storage));
+    if (field && m.edition == 1 && spare_fields_.size() < kSpares) spare_fields_.push_back(std::move(*field));
     field.reset();
   }
 
@@ -133,7 +144,7 @@ class ReadAhead {
   void start_reader() {
     {
       std::lock_guard lock(mutex_);
-      if (reading_ || ended_ || stopping_ || ready_.size() >= depth_) return;
+      if (reading_ || ended_ || stopping_ || !room()) return;
       reading_ = true;
     }
     reader_.wait();  // the reader before, if any, has finished
@@ -145,7 +156,7 @@ class ReadAhead {
       std::vector<std::uint8_t> replacement;
       {
         std::lock_guard lock(mutex_);
-        if (stopping_ || ready_.size() >= depth_) {
+        if (stopping_ || !room()) {
           reading_ = false;
           gathered_.notify_all();
           return;
@@ -205,9 +216,22 @@ class ReadAhead {
     }
   }
 
+  // Whether one more message may be read (under mutex_). A decoded message
+  // counts for what it holds, one still decoding (and the next) for the
+  // most the last one held; one is always read when none waits.
+  bool room() const {
+    if (ready_.size() >= depth_) return false;
+    if (ready_.empty() || budget_ == 0) return true;
+    std::size_t held = estimate_;
+    for (const auto& m : ready_) held += m->work.done() ? m->held_bytes : estimate_;
+    return held <= budget_;
+  }
+
+  static constexpr std::size_t kSpares = 2;
   MessageGatherer& gatherer_;
   const DecodeSettings settings_;
   std::size_t depth_;  // messages read ahead at most (under mutex_)
+  std::size_t estimate_ = 0, budget_ = 0;  // bytes (under mutex_); no budget before a message is taken
   const std::size_t most_;
   std::vector<DecodedField>& spare_fields_;
   std::vector<std::vector<std::uint8_t>>& spare_bytes_;
@@ -227,7 +251,8 @@ void ModelRunDriver::process_messages() {
   // error of the gatherer's own).
   // Two messages are read ahead at first, one more each time the stages
   // find one not yet decoded in its turn (its first excepted), up to one a
-  // worker: as far ahead as the decoding needs, and no further.
+  // worker and within the memory budget: as far ahead as the decoding
+  // needs, and no further.
   ReadAhead reader(gatherer_, decode_settings(), 2, worker_count(), spare_fields_, spare_bytes_);
   bool first = true;
   while (const std::shared_ptr<MessageAhead> m = reader.next()) {
@@ -238,7 +263,7 @@ void ModelRunDriver::process_messages() {
     first = false;
     m->work.wait();
     handle_message(*m);
-    reader.give_back(std::move(m->storage), retired_field_, m->edition == 1);
+    reader.give_back(*m, retired_field_);
   }
   messages_in_run_ += reader.end_counted;
   error_total_ += reader.end_errors;

@@ -171,11 +171,11 @@ void ModelRunDriver::write_field(const DecodedGrid& decoded, const MatchedField&
     finish_file(true);
     end_run();
   }
-  if (slot_before == 2) add_masks_and_geometry(decoded, in_place ? storage_order(decoded, p, places) : order);
+  if (slot_before == 2) add_masks_and_geometry(decoded, order, places);
   save_grid();
 }
 
-void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const StorageOrder& order) {
+void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const StorageOrder& order, std::size_t places) {
   const GridPlacement& p = placement_;
   // The position of each stored point: the navigation numbers the rows of a
   // latitude/longitude grid in the order the GRIB1 decoder delivers them
@@ -188,23 +188,28 @@ void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const Storag
   const bool flip = decoded.decoder_rows_reversed != nav_reversed && gnx > 0 && gny > 1 &&
                     static_cast<std::int64_t>(gnx) * gny == p.npts;
   // The storage order's sources are the positions themselves unless the rows
-  // are flipped or places past the window (which take position 0) are stored.
+  // are flipped or places past the window (which take position 0) are
+  // stored. A field stored in place has no order built: its sources are its
+  // places, and its stored points the navigation's first points in order.
   const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(p.nps, 0));
+  const bool in_place = order.source.empty();
+  const std::size_t sources = in_place ? places : order.source.size();
+  auto source_of = [&](std::size_t i) { return in_place ? static_cast<std::int32_t>(i) : order.source[i]; };
   std::vector<std::int32_t> flipped;
   std::span<const std::int32_t> origin;
-  if (!flip && p.nps <= p.npts && stored <= order.source.size()) {
-    origin = std::span<const std::int32_t>(order.source).first(stored);
+  if (!flip && p.nps <= p.npts && stored <= sources && (!in_place || p.nps == p.sub.points())) {
+    if (!in_place) origin = std::span<const std::int32_t>(order.source).first(stored);
   } else {
     flipped.resize(stored);
-    const auto positioned = std::min({stored, static_cast<std::size_t>(std::max<std::int64_t>(p.npts, 0)),
-                                      order.source.size()});
+    const auto positioned =
+        std::min({stored, static_cast<std::size_t>(std::max<std::int64_t>(p.npts, 0)), sources});
     for_point_parts(stored, [&](std::size_t, std::size_t first, std::size_t last) {
       for (std::size_t i = first; i < last; ++i) {
         if (i >= positioned) {
           flipped[i] = 0;
           continue;
         }
-        const std::int32_t k = order.source[i];
+        const std::int32_t k = source_of(i);
         flipped[i] = flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k;
       }
     });

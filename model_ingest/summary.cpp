@@ -46,21 +46,27 @@ void ModelRunDriver::finish_file(bool at_record_cap) {
   }
 }
 
-void ModelRunDriver::add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order) {
+void ModelRunDriver::add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order,
+                                           std::size_t places) {
   const GridPlacement& p = placement_;
   const std::size_t n = static_cast<std::size_t>(p.nps);
-  auto mask = std::make_unique_for_overwrite<float[]>(n);
+  // The masks are made in the field's own values, written before them, as
+  // the geometry grids are after them.
+  std::unique_ptr<float[]> own_mask;
+  float* mask = field_.data().size() >= n ? field_.data().data()
+                                          : (own_mask = std::make_unique_for_overwrite<float[]>(n)).get();
   const std::uint8_t* present = field_.kbms().data();
   for (int which = 0; which < 2; ++which) {
     const bool where_present = which == 0;
     for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
       for (std::size_t i = first; i < last; ++i) mask[i] = (present[i] != 0) == where_present ? 1.0f : 0.0f;
     });
-    (void)ADDGRD(keeper_.file(), keeper_.inventory(), {mask.get(), n}, p.nxs, p.nys, 1.0f,
+    (void)ADDGRD(keeper_.file(), keeper_.inventory(), {mask, n}, p.nxs, p.nys, 1.0f,
                  make_name4(which == 0 ? "MSG0" : "MSG1"),
                  make_name4("0000"), 0, keeper_.date(), profile_.inventory_slots, io_);
   }
-  add_geometry_grids(decoded, order);
+  own_mask.reset();
+  add_geometry_grids(decoded, order, places);
 }
 
 }  // namespace ingest

@@ -12,6 +12,7 @@
 #include "grib1/scan_order.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib2/getgrib2.hpp"
+#include "grib2/packing.hpp"
 
 namespace ingest {
 
@@ -166,6 +167,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         }
       }
       field.settle_values();
+      result.working_bytes = unpack_working_bytes(gfld.idrtnum, gfld.ndpts);
       result.iret = Cnv21Status::kField;
       return result;
     }

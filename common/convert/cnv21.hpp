@@ -4,6 +4,7 @@
 // new message; a call returns 0 with one field in the arrays (ONEFLD true
 // while further fields may follow) or 99 when no further field came.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +28,9 @@ enum class Cnv21Status : int {
 struct Cnv21Result {
   Cnv21Status iret = Cnv21Status::kNoField;
   int oversized = 0;  // fields passed over on the way: more points than the arrays hold
+  // What the field's unpacker held of its own besides the values (an image
+  // packing's decoded image): what decoding it cost beyond the field.
+  std::size_t working_bytes = 0;
 };
 
 // `position` is the number of the field returned last (0 before the first);

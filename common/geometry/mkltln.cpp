@@ -109,15 +109,22 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   const Conformal cone = conformal_of(kgds, code);
 
   const std::size_t n_nav = static_cast<std::size_t>(std::max(npts, 0));
-  // Every array below is written whole before it is read.
-  auto x = std::make_unique_for_overwrite<float[]>(n_nav);
-  auto y = std::make_unique_for_overwrite<float[]>(n_nav);
+  // Every array below is written whole before it is read. The grid
+  // coordinates GDSWIZ lays out are not needed after it: the columns go to
+  // the work space and the rows to an array freed at once, so that a new
+  // file's geometry holds no more than the latitudes and longitudes besides.
+  std::unique_ptr<float[]> own_x;
+  float* x = a.size() >= n_nav ? a.data() : (own_x = std::make_unique_for_overwrite<float[]>(n_nav)).get();
   auto rlat = std::make_unique_for_overwrite<float[]>(n_nav);
   auto rlon = std::make_unique_for_overwrite<float[]>(n_nav);
   io.con.write(" CALCULATING GRID POINT LATS/LONS/SURFACE ELV ");
-  std::int32_t nret = 0;
-  GDSWIZ(kgds, kGridPointsToEarth, npts, kFill, {x.get(), n_nav}, {y.get(), n_nav}, nret, {rlat.get(), n_nav},
-         {rlon.get(), n_nav}, io, settings.nav);
+  {
+    auto y = std::make_unique_for_overwrite<float[]>(n_nav);
+    std::int32_t nret = 0;
+    GDSWIZ(kgds, kGridPointsToEarth, npts, kFill, {x, n_nav}, {y.get(), n_nav}, nret, {rlat.get(), n_nav},
+           {rlon.get(), n_nav}, io, settings.nav);
+  }
+  own_x.reset();
 
   const std::size_t n = static_cast<std::size_t>(window.points());
   // The navigation point of stored point k; n_nav when it has none.
@@ -127,23 +134,24 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   };
   // Latitude and longitude of every stored point, in storage order: the
   // navigation's own arrays when the stored points are its first points in
-  // order, else gathered into the grid coordinates' arrays (or new ones).
+  // order, else gathered into new ones (and the navigation's freed).
   const float* lat = rlat.get();
   const float* lon = rlon.get();
+  std::unique_ptr<float[]> gathered_lat, gathered_lon;
   if (n > n_nav || !first_points_in_order(origin, n)) {
-    if (n > n_nav) {
-      x = std::make_unique_for_overwrite<float[]>(n);
-      y = std::make_unique_for_overwrite<float[]>(n);
-    }
+    gathered_lat = std::make_unique_for_overwrite<float[]>(n);
+    gathered_lon = std::make_unique_for_overwrite<float[]>(n);
     for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
       for (std::size_t k = first; k < last; ++k) {
         const std::size_t i = at(k);
-        x[k] = i < n_nav ? rlat[i] : kFill;
-        y[k] = i < n_nav ? rlon[i] : kFill;
+        gathered_lat[k] = i < n_nav ? rlat[i] : kFill;
+        gathered_lon[k] = i < n_nav ? rlon[i] : kFill;
       }
     });
-    lat = x.get();
-    lon = y.get();
+    rlat.reset();
+    rlon.reset();
+    lat = gathered_lat.get();
+    lon = gathered_lon.get();
   }
 
   std::int32_t next = 0;
@@ -190,9 +198,6 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   // Grid length and Coriolis parameter.
   io.con.write(" CALCULATING GRID POINT FFFF/DMAP");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  // The Coriolis parameters go to the grid coordinates' array when it is free.
-  std::unique_ptr<float[]> own_f;
-  float* f = lat == rlat.get() ? x.get() : (own_f = std::make_unique_for_overwrite<float[]>(n)).get();
   const float true_lat_cos = mercator ? std::cos(0.001f * static_cast<float>(kgds[8]) * kRad) : 1.0f;
   for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
     std::size_t column = first % row_length;
@@ -204,7 +209,6 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1) {
       if (!placed(lat[k], lon[k])) {
         a[k] = kFill;
-        f[k] = kFill;
         continue;
       }
       if (const auto bits = std::bit_cast<std::uint32_t>(lat[k]); !have_sines || bits != sines_of) {
@@ -254,11 +258,29 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
           a[k] = kFill;
           break;
       }
-      f[k] = coriolis_of_sine(s);
     }
   });
   add("DMAP");
-  add_values({f, n}, "FFFF");
+  // The Coriolis parameter, from the sine of each latitude (kept, as above,
+  // for the points that repeat it).
+  for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
+    std::uint32_t sine_of = 0;
+    bool have_sine = false;
+    float s = 0.0f;
+    for (std::size_t k = first; k < last; ++k) {
+      if (!placed(lat[k], lon[k])) {
+        a[k] = kFill;
+        continue;
+      }
+      if (const auto bits = std::bit_cast<std::uint32_t>(lat[k]); !have_sine || bits != sine_of) {
+        s = std::sin(lat[k] * kRad);
+        sine_of = bits;
+        have_sine = true;
+      }
+      a[k] = coriolis_of_sine(s);
+    }
+  });
+  add("FFFF");
 
   io.con.write(" CALCULATING GRID POINT NORTH DIRECTION OFFSET");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);

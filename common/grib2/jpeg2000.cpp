@@ -101,11 +101,13 @@ bool JPCUNPACK(Bytes packed, std::span<const G2Int> t, std::span<float> fld) {
   // A stream cut short is an error, not an image with missing parts.
   opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
 #if OPJ_VERSION_MAJOR > 2 || (OPJ_VERSION_MAJOR == 2 && OPJ_VERSION_MINOR >= 3)
-  // Code blocks are decoded on as many threads as there are workers, each
-  // the same as alone; without threads in the library the decoding stays on
-  // this one.
-  if (opj_has_thread_support() && sharing_workers() > 1)
-    (void)opj_codec_set_threads(codec.get(), static_cast<int>(worker_count()));
+  // Code blocks are decoded on several threads, each the same as alone: as
+  // many as there are workers when the image is decoded in its turn, two
+  // when it is decoded ahead (the look-ahead holds about half as many image
+  // decodes as there are workers, each holding its image besides the field).
+  // Without threads in the library the decoding stays on this one.
+  if (opj_has_thread_support() && worker_count() > 1)
+    (void)opj_codec_set_threads(codec.get(), sharing_workers() > 1 ? static_cast<int>(worker_count()) : 2);
 #endif
 
   opj_image_t* raw = nullptr;

@@ -9,6 +9,7 @@
 // binary and D the decimal scale factor. A field coded with no bits per
 // value is constant: every value is R itself, as GRIB2 writers mean it.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,6 +43,12 @@ float RDIEEE(G2Int bits);
 // PNG image (5.41, 5.40010), decoded with libpng: each pixel, all its
 // channels together, is one coded value.
 [[nodiscard]] bool PNGUNPACK(Bytes packed, std::span<const G2Int> idrstmpl, std::span<float> fld);
+
+// About the bytes an unpacker holds of its own while it unpacks `ndpts`
+// values with template 5.`idrsnum`, besides the values: the decoded image
+// and the decoder's buffers of the image packings; nothing worth counting
+// for the others.
+std::size_t unpack_working_bytes(G2Int idrsnum, std::int64_t ndpts);
 
 // The scaling shared by the packings.
 struct Scaling {

@@ -85,6 +85,16 @@ Unpack7Status unpack_by_template(Bytes packed, G2Int igdsnum, std::span<const G2
 
 }  // namespace
 
+std::size_t unpack_working_bytes(G2Int idrsnum, std::int64_t ndpts) {
+  if (ndpts <= 0) return 0;
+  const auto n = static_cast<std::size_t>(ndpts);
+  // OpenJPEG holds about six octets a point: its 32-bit samples, the code
+  // stream and its code-block buffers. libpng's pixels take up to four.
+  if (idrsnum == 40 || idrsnum == 40000) return 6 * n;
+  if (idrsnum == 41 || idrsnum == 40010) return 4 * n;
+  return 0;
+}
+
 Unpack7Status GF_UNPACK7(Bytes cgrib, std::int64_t& iofst, G2Int igdsnum, std::span<const G2Int> igdstmpl,
                          G2Int idrsnum, std::span<const G2Int> idrstmpl, G2Int ndpts, PointValues& fld,
                          std::vector<std::uint8_t>& present, const Io& io) {
