@@ -12,9 +12,26 @@
 #include "gridfile/layout.hpp"
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
+#include "naming/field_naming.hpp"
 #include "platform/workers.hpp"
 
 namespace ingest {
+
+DecodeSettings ModelRunDriver::ahead_settings() const {
+  DecodeSettings settings = decode_settings();
+  // With one worker the pass would only come earlier, not beside the stages.
+  if (worker_count() < 2) return settings;
+  const PackingStep step = profile_.store_form->packing_step;
+  const ParameterTable& parameters = parameters_;
+  settings.plan_packing = [step, &parameters](const DecodedField& f) -> std::optional<PackPlan> {
+    const std::int32_t nx = f.kgds(2), ny = f.kgds(3);
+    if (nx < 1 || ny < 1) return std::nullopt;
+    // An unknown parameter is stored unscaled.
+    const ParameterTableEntry* entry = parameters.find(f.kpds(5));
+    return PackPlan{nx, ny, scale_factor(entry != nullptr ? entry->scale_exponent : 0), step};
+  };
+  return settings;
+}
 
 void ModelRunDriver::handle_message(MessageAhead& gathered) {
   // Each field is decoded from exactly the message gathered and what the
@@ -32,6 +49,7 @@ void ModelRunDriver::handle_message(MessageAhead& gathered) {
     carry = d.carry;
     retired_field_.emplace(std::move(field_));
     field_ = std::move(d.field);
+    chosen_ahead_ = d.chosen;
     d.lines.replay(io_);
     if (d.stop) std::rethrow_exception(d.stop);
     switch (d.outcome) {

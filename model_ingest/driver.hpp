@@ -74,6 +74,9 @@ class ModelRunDriver {
   // decoding (most done ahead), checks, matching, placing and storing.
   void handle_message(MessageAhead& message);
   DecodeSettings decode_settings() const { return {profile_.grid_point_limit, profile_.lat_lon_rows}; }
+  // As decode_settings, with the plan by which the packing's first pass is
+  // done ahead for fields decoded ahead on several workers.
+  DecodeSettings ahead_settings() const;
   // The decoder's KRET reported as an error.
   void report_decoder_error(int kret);
   // The grid checks; the listed-grid turns the profile asks for.
@@ -132,6 +135,7 @@ class ModelRunDriver {
   // The field before field_, whose storage goes to a field decoded later,
   // and the storage of fields and messages done with, for those read next.
   std::optional<DecodedField> retired_field_;
+  std::optional<ChosenAhead> chosen_ahead_;  // the first pass of the field in hand, if done ahead
   std::vector<DecodedField> spare_fields_;
   std::vector<std::vector<std::uint8_t>> spare_bytes_;
   EnsembleLabeler labeler_;

@@ -1,6 +1,7 @@
 #include "field_decode.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
@@ -55,6 +56,20 @@ FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, con
   return r;
 }
 
+namespace {
+
+// The packing's first pass over a field decoded ahead, when the plan has
+// one for it.
+void choose_packing_ahead(FieldDecode& d, const DecodeSettings& settings) {
+  const std::optional<PackPlan> plan = settings.plan_packing(d.field);
+  if (!plan || plan->nx < 1 || plan->ny < 1 ||
+      static_cast<std::uint64_t>(plan->nx) * static_cast<std::uint64_t>(plan->ny) > d.field.data().size())
+    return;
+  d.chosen = choose_ahead(d.field.data(), plan->nx, plan->ny, plan->scale, plan->step);
+}
+
+}  // namespace
+
 void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
   // A message of many fields does not hold them all decoded at once.
   DecodeCarry carry;
@@ -63,6 +78,7 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
     DecodedField* reused = message.fields.empty() && message.spare ? &*message.spare : nullptr;
     FieldDecode d = decode_field(message.bytes, message.edition, settings, carry, reused);
     carry = d.carry;
+    if (settings.plan_packing && d.outcome == FieldDecode::Outcome::field && !d.stop) choose_packing_ahead(d, settings);
     points += d.field.data().size();
     const bool stopped = static_cast<bool>(d.stop);
     message.fields.push_back(std::move(d));

@@ -253,7 +253,7 @@ void ModelRunDriver::process_messages() {
   // find one not yet decoded in its turn (its first excepted), up to one a
   // worker and within the memory budget: as far ahead as the decoding
   // needs, and no further.
-  ReadAhead reader(gatherer_, decode_settings(), 2, worker_count(), spare_fields_, spare_bytes_);
+  ReadAhead reader(gatherer_, ahead_settings(), 2, worker_count(), spare_fields_, spare_bytes_);
   bool first = true;
   while (const std::shared_ptr<MessageAhead> m = reader.next()) {
     messages_in_run_ += m->counted;

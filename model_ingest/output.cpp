@@ -164,8 +164,12 @@ void ModelRunDriver::write_field(const DecodedGrid& decoded, const MatchedField&
     }
   }
   const std::int32_t slot_before = keeper_.file().nrec;
+  // A field stored whole, as decoded and unfilled may have had the packing's
+  // first pass done ahead.
+  const ChosenAhead* ahead = in_place && missing == 0 && chosen_ahead_ ? &*chosen_ahead_ : nullptr;
   AddgrdResult added = ADDGRD(keeper_.file(), keeper_.inventory(), kept, p.nxs, p.nys, scale, pname, lname,
-                              matched.date.fhour, keeper_.date(), profile_.inventory_slots, io_);
+                              matched.date.fhour, keeper_.date(), profile_.inventory_slots, io_, ahead);
+  chosen_ahead_.reset();
   if (added.next >= profile_.record_cap) {
     record_cap_notice();
     finish_file(true);

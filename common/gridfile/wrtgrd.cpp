@@ -279,6 +279,22 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   return PackingValues{afirst, fgrn, fgrx, range, rinv, step};
 }
 
+bool ChosenAhead::fits(std::span<const float> a, std::int32_t grid_nx, std::int32_t grid_ny, float grid_scale,
+                       PackingStep grid_step) const {
+  return values == a.data() && nx == grid_nx && ny == grid_ny && step == grid_step &&
+         std::bit_cast<std::uint32_t>(scale) == std::bit_cast<std::uint32_t>(grid_scale);
+}
+
+std::optional<ChosenAhead> choose_ahead(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale,
+                                        PackingStep step) {
+  check_grid(a.size(), nx, ny);
+  const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  // Scaling changes the values in place, and so does bringing values that
+  // are not finite to the field's extremes.
+  if (scaling_applies(scale) || !wrtgrd_passes::all_finite(a.data(), n)) return std::nullopt;
+  return ChosenAhead{a.data(), nx, ny, scale, step, choose_packing(a, nx, ny, scale, step)};
+}
+
 std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl) {
   const std::int64_t points = static_cast<std::int64_t>(std::max(nx, 1)) * std::max(ny, 1);
   return static_cast<std::size_t>(records_for_points(points, std::max(recl, 1))) *
@@ -370,10 +386,12 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
 
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form) {
+                    const GridStoreForm& form, const ChosenAhead* ahead) {
   check_grid(a.size(), nx, ny);
   if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(a[0]).i16(nx).i16(ny));
-  const PackingValues pv = choose_packing(a, nx, ny, scale, form.packing_step);
+  const PackingValues pv = ahead != nullptr && ahead->fits(a, nx, ny, scale, form.packing_step)
+                               ? ahead->pv
+                               : choose_packing(a, nx, ny, scale, form.packing_step);
   if (form.packing_log_lines) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));
 
   const std::size_t bytes = coding_work_bytes(nx, ny, recl);

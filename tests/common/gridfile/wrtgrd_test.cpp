@@ -661,6 +661,128 @@ TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
   wrtgrd_passes::choose_width(machine);
 }
 
+// What WRTGRD writes and logs for a grid, and the values it leaves.
+struct Written {
+  std::string file;
+  std::vector<std::string> lines;
+  WrtgrdResult result;
+  std::vector<float> values;
+};
+
+Written write_grid(const std::string& name, std::vector<float>& a, int nx, int ny, float scale, PackingStep step,
+                   const ChosenAhead* ahead) {
+  const GridGeometry g = grid_geometry(std::int64_t(nx) * ny);
+  DirectFile unit;
+  EXPECT_EQ(unit.open(name, g.recl, OpenMode::CreateNew), 0);
+  CaptureSink con, log;
+  std::vector<std::uint8_t> words;
+  std::int32_t irec = 1;
+  GridStoreForm form;
+  form.packing_step = step;
+  Written w;
+  w.result = WRTGRD(a, nx, ny, scale, unit, irec, g.recl, words, Io{con, log}, form, ahead);
+  unit.close();
+  w.file = test::read_file(name);
+  w.lines = log.lines();
+  w.values = a;
+  return w;
+}
+
+void expect_same(const Written& got, const Written& want) {
+  EXPECT_EQ(got.file, want.file);
+  EXPECT_EQ(got.lines, want.lines);
+  EXPECT_EQ(bits(got.result.afirst), bits(want.result.afirst));
+  EXPECT_EQ(bits(got.result.grn), bits(want.result.grn));
+  EXPECT_EQ(bits(got.result.grx), bits(want.result.grx));
+  EXPECT_EQ(got.result.next, want.result.next);
+  ASSERT_EQ(got.values.size(), want.values.size());
+  EXPECT_EQ(0, std::memcmp(got.values.data(), want.values.data(), got.values.size() * sizeof(float)));
+}
+
+// The first pass done ahead stands for WRTGRD's own only where it fits: the
+// same values, left unchanged, and the same NX, NY, scale and step. Then the
+// file, the lines and the result are WRTGRD's own to the byte. It is not
+// done where the pass would change the values (scaling, values that are not
+// finite), and WRTGRD packs as usual past one that does not fit.
+TEST(WrtgrdTest, FirstPassDoneAheadStandsOnlyWhereItFits) {
+  test::ScratchDir dir;
+  dir.enter();
+  auto smooth = [](int i, int j) { return 250.0f + 30.0f * std::sin(0.05f * float(i)) * std::cos(0.04f * float(j)); };
+  struct Case {
+    const char* name;
+    int nx, ny;
+    std::function<float(int, int)> value;
+  };
+  const std::vector<Case> cases = {
+      {"smooth over several parts", 1441, 721, smooth},
+      {"-0 then +0 climbing", 6, 2,
+       [](int i, int j) { return std::array{0.0f, -0.0f, 1.0f, 2.0f, 3.0f, 3.0f}[std::size_t(i)] + float(j); }},
+      {"constant", 40, 30, [](int, int) { return -12.5f; }},
+      {"one column", 1, 500, smooth},
+      {"one row", 3001, 1, smooth},
+  };
+  int file = 0;
+  auto next_name = [&] { return "G" + std::to_string(++file) + ".DAT"; };
+  for (const Case& c : cases) {
+    std::vector<float> field(std::size_t(c.nx) * std::size_t(c.ny));
+    for (int j = 0; j < c.ny; ++j)
+      for (int i = 0; i < c.nx; ++i) field[std::size_t(j) * std::size_t(c.nx) + std::size_t(i)] = c.value(i, j);
+    for (PackingStep step : {PackingStep::divide, PackingStep::reciprocal}) {
+      SCOPED_TRACE(std::string(c.name) + (step == PackingStep::divide ? ", divide" : ", reciprocal"));
+      std::vector<float> plain = field;
+      const Written want = write_grid(next_name(), plain, c.nx, c.ny, 1.0f, step, nullptr);
+
+      std::vector<float> a = field;
+      const std::optional<ChosenAhead> ahead = choose_ahead(a, c.nx, c.ny, 1.0f, step);
+      ASSERT_TRUE(ahead.has_value());
+      EXPECT_EQ(0, std::memcmp(a.data(), field.data(), a.size() * sizeof(float)));
+      expect_same(write_grid(next_name(), a, c.nx, c.ny, 1.0f, step, &*ahead), want);
+
+      // Not fitting, with packing values that would show if taken.
+      ChosenAhead wrong = *ahead;
+      wrong.pv.grx = wrong.pv.grx * 2.0f + 1.0f;
+      std::vector<float> copy = field;
+      expect_same(write_grid(next_name(), copy, c.nx, c.ny, 1.0f, step, &wrong), want);  // other values
+      if (c.nx != c.ny) {
+        std::vector<float> turned = field;
+        ChosenAhead other = wrong;
+        other.values = turned.data();
+        std::vector<float> plain_turned = field;
+        const Written want_turned = write_grid(next_name(), plain_turned, c.ny, c.nx, 1.0f, step, nullptr);
+        expect_same(write_grid(next_name(), turned, c.ny, c.nx, 1.0f, step, &other), want_turned);  // other NX, NY
+      }
+      for (float scale : {1.000001f, 0.01f}) {
+        std::vector<float> plain_scaled = field;
+        const Written want_scaled = write_grid(next_name(), plain_scaled, c.nx, c.ny, scale, step, nullptr);
+        std::vector<float> scaled = field;
+        ChosenAhead other = wrong;
+        other.values = scaled.data();
+        expect_same(write_grid(next_name(), scaled, c.nx, c.ny, scale, step, &other), want_scaled);  // other scale
+      }
+      const PackingStep other_step = step == PackingStep::divide ? PackingStep::reciprocal : PackingStep::divide;
+      std::vector<float> plain_step = field;
+      const Written want_step = write_grid(next_name(), plain_step, c.nx, c.ny, 1.0f, other_step, nullptr);
+      std::vector<float> stepped = field;
+      ChosenAhead other = wrong;
+      other.values = stepped.data();
+      expect_same(write_grid(next_name(), stepped, c.nx, c.ny, 1.0f, other_step, &other), want_step);  // other step
+    }
+  }
+
+  // Declined where the pass would change the values, which stay as they were.
+  std::vector<float> scaled(64, 3.0f);
+  EXPECT_FALSE(choose_ahead(scaled, 8, 8, 0.01f, PackingStep::divide).has_value());
+  EXPECT_EQ(scaled, std::vector<float>(64, 3.0f));
+  for (float special : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()}) {
+    std::vector<float> a(64, 3.0f);
+    a[37] = special;
+    const std::vector<float> before = a;
+    EXPECT_FALSE(choose_ahead(a, 8, 8, 1.0f, PackingStep::divide).has_value());
+    EXPECT_EQ(0, std::memcmp(a.data(), before.data(), a.size() * sizeof(float)));
+  }
+}
+
 TEST(WrtgrdTest, WritesRecordsLogsAndAdvances) {
   test::ScratchDir dir;
   dir.enter();
