@@ -64,8 +64,9 @@ namespace {
 // messages in order and start the reader again. Only the reader touches the
 // gatherer while it runs.
 //
-// The budget is one field's arrays (values and flags) a worker, as large as
-// those of the last message the stages took. A waiting message counts for
+// The budget is one field's arrays (values and flags) a worker, the field
+// in the stages' hands among them, as large as those of the last message
+// the stages took. A waiting message counts for
 // what it holds once decoded, and for the most the last message held while
 // decoded until then: an image packing's decode holds its image besides the
 // field, so fewer of those are read ahead.
@@ -128,7 +129,7 @@ class ReadAhead {
   void give_back(MessageAhead& m, std::optional<DecodedField>& field) {
     std::lock_guard lock(mutex_);
     estimate_ = m.peak_bytes;
-    budget_ = worker_count() * m.field_bytes;
+    budget_ = (worker_count() - 1) * m.field_bytes;
     if (spare_bytes_.size() < kSpares) spare_bytes_.push_back(std::move(m.storage));
     if (field && m.edition == 1 && spare_fields_.size() < kSpares) spare_fields_.push_back(std::move(*field));
     field.reset();
