@@ -88,7 +88,6 @@ void CollectProgram::open_output_file() {
   if (opened == KeeperOpen::no_unique_name) fatal_stop();
   run_date_ = matched_.date;
   name_in_force_ = keeper_.name();
-  open_tag_ = file_tag_;
 }
 
 bool CollectProgram::check_and_place(const OctantPlacement& octant) {
@@ -160,7 +159,7 @@ void CollectProgram::finish_file(bool at_end) {
   log_.write(FreeLine("CALLING ADINV: CMODEL = ").text(file_tag_));
   log_.write(FreeLine("CALLING ADINV: CMODELA = ").text(last_octant_tag_));
   const std::string path = output_path();
-  keeper_.finish(make_name4(open_tag_), nullptr);
+  keeper_.finish();
   con_.write(FreeLine());
   summary(at_end, path);
 }
@@ -168,7 +167,7 @@ void CollectProgram::finish_file(bool at_end) {
 void CollectProgram::summary(bool at_end, const std::string& path) {
   std::string sectors = " ----    DATA PROCESSED FOR SECTORS ";
   for (const OctantPlacement& o : selection_.octants) sectors += std::string{o.letter, ','};
-  for (const HourGrids& hour : keeper_.grids_by_hour(240, make_name4(open_tag_))) {
+  for (const HourGrids& hour : keeper_.grids_by_hour(240)) {
     const auto& entries = hour.entries;
     for (std::size_t i = 0; i < entries.size(); i += 8) {
       if (i % 160 == 0) {

@@ -152,10 +152,7 @@ class CollectProgram {
   // The path of the file in use.
   std::string output_path() const { return std::string(trim_right(keeper_.path())); }
   // A file holds grids that its index does not show yet.
-  bool file_in_use() const {
-    const OpenGridFile& file = keeper_.file();
-    return file.unit.is_open() && !file.finished && file.nrec != 2;
-  }
+  bool file_in_use() const { return keeper_.holds_unindexed(); }
 
   void both(const FreeLine& line);
   void both(std::string_view record);
@@ -218,7 +215,6 @@ class CollectProgram {
   GridFileKeeper keeper_{KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= "}, con_, log_,
                          io_};
   std::optional<std::string> name_in_force_;  // unset at the start; blanks after a file is finished
-  std::string open_tag_ = "    ";      // the tag the file in use was opened under
   std::string last_octant_tag_ = "    ";
   Kgds composite_kgds_{};
   bool paused_ = false;                // the end-of-run summary has paused once

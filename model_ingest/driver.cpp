@@ -28,7 +28,7 @@ void ModelRunDriver::run() {
 }
 
 void ModelRunDriver::finish_open_file() {
-  if (keeper_.file().unit.is_open() && keeper_.file().nrec > 2 && !keeper_.file().finished) finish_file(false);
+  if (keeper_.holds_unindexed()) finish_file(false);
 }
 
 void ModelRunDriver::end_run(int status) {

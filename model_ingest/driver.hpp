@@ -103,7 +103,7 @@ class ModelRunDriver {
   void finish_file(bool at_record_cap);
   void record_cap_notice();
   // The end-of-field step of stored, duplicate and slot-limit fields: the
-  // grid is saved as that of the file in use.
+  // field's grid and tag are noted as those of the file in use.
   void save_grid();
   // An unreadable level table ends the run.
   [[noreturn]] void level_table_unreadable();
@@ -147,11 +147,8 @@ class ModelRunDriver {
   bool spec_loaded_in_file_ = false, grid_loaded_in_file_ = false;
   GridPlacement placement_;
 
-  // The output file in use, and the grid description and tag of the last
-  // field handled for it.
+  // The output file in use, with its own tag and grid description.
   GridFileKeeper keeper_;
-  Kgds saved_kgds_{};
-  std::string saved_tag_ = "    ";
 
   // Message gathering over the input file in use, and its name from the
   // input list (80 characters).

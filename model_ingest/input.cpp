@@ -28,7 +28,7 @@ void ModelRunDriver::input_stage() {
   if (list.open(kInputFileList) != ios::kOk) end_run(exit_status::kFatalStop);
   std::string name;
   while (list.read(name) == ios::kOk) process_file(pad_right(name, 80));
-  if (keeper_.file().unit.is_open() && keeper_.file().nrec > 2) finish_file(false);
+  if (keeper_.holds_unindexed()) finish_file(false);
   end_run();
 }
 

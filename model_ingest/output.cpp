@@ -58,7 +58,7 @@ void ModelRunDriver::store_field(const DecodedGrid& decoded, const MatchedField&
   for (;;) {
     // Evaluated for each field, so that the later fields of a GRIB2 message
     // on the grid of its first go on in the file that field opened.
-    const bool grid_changed = field_.kgds_array() != saved_kgds_;
+    const bool grid_changed = field_.kgds_array() != keeper_.grid();
     const std::string name =
         keeper_.current_name([&](int letter) { return lettered_output_name(matched, label, letter); });
     const std::string path = output_dir_ + name;
@@ -68,7 +68,7 @@ void ModelRunDriver::store_field(const DecodedGrid& decoded, const MatchedField&
     else if (!open) report_name(" ", name, path, true);
     else report_name("...", name, path, false);
     if (same && !grid_changed) break;
-    if (open && keeper_.file().nrec > 2) {
+    if (open && keeper_.holds_unindexed()) {
       finish_file(false);
       continue;
     }
@@ -240,10 +240,7 @@ GeometrySettings ModelRunDriver::geometry_settings() {
   return form;
 }
 
-void ModelRunDriver::save_grid() {
-  saved_kgds_ = field_.kgds_array();
-  saved_tag_ = pad_right(placement_.file_tag, 4);
-}
+void ModelRunDriver::save_grid() { keeper_.note_grid(make_name4(placement_.file_tag), field_.kgds_array()); }
 
 void ModelRunDriver::record_cap_notice() {
   msgs_.twait(-2);

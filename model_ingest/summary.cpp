@@ -13,12 +13,11 @@ namespace ingest {
 void ModelRunDriver::finish_file(bool at_record_cap) {
   if (!at_record_cap) con_.write(" " + std::string(15, '-'));
   std::string shown_path = keeper_.path();
-  const Name4 tag = make_name4(saved_tag_);
-  keeper_.finish(tag, &saved_kgds_);
+  keeper_.finish();
 
   // Summary: the stored grids of each forecast hour from -6 to 720.
   shown_path = shown_path.size() > 40 ? shown_path.substr(0, 40) : std::string(40 - shown_path.size(), ' ') + shown_path;
-  for (const HourGrids& hour : keeper_.grids_by_hour(720, tag)) {
+  for (const HourGrids& hour : keeper_.grids_by_hour(720)) {
     const auto& pairs = hour.entries;
     const std::string header = " *DATA AT FORECAST HOUR" + fmt_int(hour.fhour, 4) + " IN FILE => " + shown_path;
     con_.write(header);

@@ -64,9 +64,12 @@ KeeperOpen GridFileKeeper::open(const LetteredName& name_of, const std::string& 
   return reopened ? KeeperOpen::reopened : KeeperOpen::created;
 }
 
-void GridFileKeeper::finish(const Name4& tag, const Kgds* kgds) {
+void GridFileKeeper::note_grid(const Name4& tag, const Kgds& kgds) {
   file_.header.tag = tag;
-  if (kgds != nullptr) file_.header.kgds = *kgds;
+  file_.header.kgds = kgds;
+}
+
+void GridFileKeeper::finish() {
   ADDINV(file_, inventory_, io_);
   file_.close();
   retry_ = 0;
@@ -75,7 +78,8 @@ void GridFileKeeper::finish(const Name4& tag, const Kgds* kgds) {
   path_.clear();
 }
 
-std::vector<HourGrids> GridFileKeeper::grids_by_hour(int last_hour, const Name4& tag) const {
+std::vector<HourGrids> GridFileKeeper::grids_by_hour(int last_hour) const {
+  const Name4& tag = file_.header.tag;
   constexpr int kFirstHour = -6;
   std::vector<std::vector<GridIndexEntry>> by_hour(static_cast<std::size_t>(last_hour - kFirstHour + 1));
   for (std::int32_t slot = 1; slot <= file_.nrec && slot <= inventory_.stored(); ++slot) {

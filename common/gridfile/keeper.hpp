@@ -60,13 +60,24 @@ class GridFileKeeper {
   [[nodiscard]] KeeperOpen open(const LetteredName& name, const std::string& directory, const GridFileHeader& expected,
                                 const GridGeometry& geometry);
 
-  // ADDINV with the tag (and the grid description, when given) of the file's
-  // last field, then closes the file. The retry letter and names are cleared.
-  void finish(const Name4& tag, const Kgds* kgds);
+  // The open file's own tag and grid description: those it was opened with,
+  // as the last field handled for it left them (note_grid). They go into
+  // its index records when it is finished, whenever the run ends.
+  const Name4& tag() const { return file_.header.tag; }
+  const Kgds& grid() const { return file_.header.kgds; }
+  void note_grid(const Name4& tag, const Kgds& kgds);
+
+  // Whether the open file holds grids that its index does not show yet.
+  bool holds_unindexed() const { return file_.unit.is_open() && !file_.finished && file_.nrec > 2; }
+
+  // ADDINV with the file's own tag and grid description, then closes the
+  // file. The retry letter and names are cleared; tag() and grid() stay
+  // those of the finished file until another is opened.
+  void finish();
 
   // The grids of forecast hours -6 to `last_hour` in the file, hour by hour,
   // leaving out blank and NUL names and the file tag's own entries.
-  std::vector<HourGrids> grids_by_hour(int last_hour, const Name4& tag) const;
+  std::vector<HourGrids> grids_by_hour(int last_hour) const;
 
   // A path in the field of the log's output-file lines.
   std::string log_path(const std::string& path) const;

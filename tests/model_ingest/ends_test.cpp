@@ -224,6 +224,80 @@ TEST(EndsTest, EveryStopWithAnOpenFileLeavesItFinished) {
   }
 }
 
+// A field of the next day on grid 3 (the global one-degree grid, coded with
+// its description as NCEP codes it): it opens JAN060812.GFS003, tag "GFSB".
+std::string next_day_global_field(EcCodes& ec) {
+  std::vector<double> values;
+  for (int j = 0; j < 181; ++j)
+    for (int i = 0; i < 360; ++i) values.push_back(250 + 0.1 * i + 0.3 * j);
+  return ec.make("GRIB1.tmpl",
+                 grib1_rules(FieldCode{.values = values, .extra1 = "set dataDate = 20080106; set gridDefinition = 3;"},
+                             latlon_rules(360, 181, 90, 0, -90, 359, 1, 1)));
+}
+
+// A run that ends while the first field of a new file, its masks or its
+// geometry grids are written finishes that file with its own tag and grid
+// description, not those of the file before it. The output folder is a
+// small file system that holds the first file and about half of the second.
+TEST(EndsTest, AStopDuringTheFirstFieldOfANewFileFinishesItWithItsOwnHeader) {
+  std::uintmax_t first_bytes = 0, second_bytes = 0;
+  {
+    Installation whole;
+    whole.add_input("A.GRB", first_field(whole.eccodes()));
+    whole.add_input("B.GRB", next_day_global_field(whole.eccodes()));
+    ASSERT_EQ(whole.run().exit_status, 0) << whole.result().out;
+    first_bytes = whole.output("JAN050812.GFS255").size();
+    second_bytes = whole.output("JAN060812.GFS003").size();
+  }
+  Installation inst;
+  inst.add_input("A.GRB", first_field(inst.eccodes()));
+  inst.add_input("B.GRB", next_day_global_field(inst.eccodes()));
+  const std::size_t page = 4096;
+  SmallFileSystem small(inst.path() / "GRIDDATA", (first_bytes + second_bytes / 2 + page - 1) / page * page + page);
+  if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(inst.run().exit_status, 2) << inst.result().out;
+  const auto con = inst.console();
+  ASSERT_FALSE(con.empty());
+  ASSERT_TRUE(con.back().starts_with("FATAL INPUT/OUTPUT ERROR: write of ")) << inst.result().out;
+  EXPECT_TRUE(con.back().ends_with("FILE GRIDDATA\\JAN060812.GFS003")) << con.back();
+  EXPECT_EQ(std::count(con.begin(), con.end(), "  SAVING SKYTHORNE INVENTORY RECORDS"), 2);
+
+  struct Expected {
+    const char* name;
+    const char* tag;
+    int nx, ny, la1, lo1, la2, lo2;
+    std::vector<std::string> first_grids;
+  };
+  const std::vector<Expected> files = {
+      {"JAN050812.GFS255", "GFSZ", 10, 6, 55000, 0, 50000, 9000, {"TMPK 500", "MSG00000", "MSG10000"}},
+      {"JAN060812.GFS003", "GFSB", 360, 181, 90000, 0, -90000, 359000, {"TMPK 500"}},
+  };
+  for (const Expected& e : files) {
+    SCOPED_TRACE(e.name);
+    const RefGridFile file(inst.output(e.name));
+    const RefHeader& h = file.header();
+    EXPECT_EQ(h.tag, e.tag);
+    EXPECT_EQ(h.kgds[0], 0);  // latitude/longitude
+    EXPECT_EQ(h.kgds[1], e.nx);
+    EXPECT_EQ(h.kgds[2], e.ny);
+    EXPECT_EQ(h.kgds[3], e.la1);
+    EXPECT_EQ(h.kgds[4], e.lo1);
+    EXPECT_EQ(h.kgds[6], e.la2);
+    EXPECT_EQ(h.kgds[7], e.lo2);
+    EXPECT_EQ(file.nx(), e.nx);
+    EXPECT_EQ(file.ny(), e.ny);
+    const std::vector<std::string> grids = indexed(file);
+    ASSERT_GE(grids.size(), e.first_grids.size());
+    EXPECT_TRUE(std::equal(e.first_grids.begin(), e.first_grids.end(), grids.begin()));
+  }
+  // The second file holds the grids added before the write that failed.
+  std::vector<std::string> want = added(con);
+  want.pop_back();
+  const std::vector<std::string> first = indexed(RefGridFile(inst.output("JAN050812.GFS255")));
+  want.erase(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(first.size()));
+  EXPECT_EQ(indexed(RefGridFile(inst.output("JAN060812.GFS003"))), want);
+}
+
 // Whatever stands under the output name and cannot be used as a GridFile (a
 // loop of links, a link to nothing) is a misfit: the next retry letter is
 // tried, and the run goes on.

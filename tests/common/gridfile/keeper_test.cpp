@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_reader.hpp"
 #include "store_fixture.hpp"
 
 namespace ingest {
@@ -53,13 +54,55 @@ TEST(GridFileKeeperTest, AFileThatDoesNotFitIsPassedByTheNextLetterAndLeftAlone)
   std::vector<float> grid{1, 2, 3, 4};
   (void)ADDGRD(keeper.file(), keeper.inventory(), grid, 2, 2, 1.0f, make_name4("TMPK"), make_name4("0500"), 6,
                keeper.date(), kForm.slot_limit, f.io());
-  keeper.finish(make_name4("ABCA"), nullptr);
+  keeper.finish();
   EXPECT_EQ(keeper.current_name(lettered), "OUT.DAT");
-  const std::vector<HourGrids> hours = keeper.grids_by_hour(720, make_name4("ABCA"));
+  const std::vector<HourGrids> hours = keeper.grids_by_hour(720);
   ASSERT_EQ(hours.size(), 1u);
   EXPECT_EQ(hours[0].fhour, 6);
   ASSERT_EQ(hours[0].entries.size(), 1u);
   EXPECT_EQ(hours[0].entries[0].pname, make_name4("TMPK"));
+}
+
+// The keeper knows when its file holds grids not yet indexed, and finishes
+// it with the file's own tag and grid description: those it was opened with
+// until a field notes its own, whatever file was finished before.
+TEST(GridFileKeeperTest, AFileIsFinishedWithItsOwnTagAndGridDescription) {
+  StoreFixture f;
+  GridFileKeeper keeper(kForm, f.con, f.log, f.io());
+  const auto name = [](const char* plain) { return [plain](int) { return std::string(plain); }; };
+  std::vector<float> grid{1, 2, 3, 4};
+  const auto add_one = [&] {
+    (void)ADDGRD(keeper.file(), keeper.inventory(), grid, 2, 2, 1.0f, make_name4("TMPK"), make_name4("0500"), 6,
+                 keeper.date(), kForm.slot_limit, f.io());
+  };
+
+  // A first file, whose last field noted another tag and description.
+  ASSERT_EQ(keeper.open(name("ONE.DAT"), "", test::make_header(2, 2, "ONEA"), grid_geometry(4)), KeeperOpen::created);
+  EXPECT_FALSE(keeper.holds_unindexed());
+  ASSERT_EQ(keeper.file().create(keeper.path()), 0);
+  EXPECT_FALSE(keeper.holds_unindexed());
+  add_one();
+  EXPECT_TRUE(keeper.holds_unindexed());
+  GridFileHeader noted = test::make_header(2, 2, "ONEB");
+  noted.gds(4) = 30000;
+  keeper.note_grid(noted.tag, noted.kgds);
+  keeper.finish();
+  EXPECT_FALSE(keeper.holds_unindexed());
+
+  // A second file, finished before any field noted its grid.
+  GridFileHeader second = test::make_header(2, 2, "TWOA");
+  second.gds(4) = 40000;
+  ASSERT_EQ(keeper.open(name("TWO.DAT"), "", second, grid_geometry(4)), KeeperOpen::created);
+  ASSERT_EQ(keeper.file().create(keeper.path()), 0);
+  add_one();
+  keeper.finish();
+
+  const test::RefGridFile one(f.dir.read("ONE.DAT")), two(f.dir.read("TWO.DAT"));
+  EXPECT_EQ(one.header().tag, "ONEB");
+  EXPECT_EQ(one.header().kgds[3], 30000);
+  EXPECT_EQ(two.header().tag, "TWOA");
+  EXPECT_EQ(two.header().kgds[3], 40000);
+  EXPECT_EQ(two.header().kgds[99], 77);
 }
 
 // A letter found for one name is not carried to another: when a file opened
