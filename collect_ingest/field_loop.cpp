@@ -121,6 +121,7 @@ void CollectProgram::field_loop() {
   const LogFlushAtExit flushed{log_};
   igroup_ = 1;
   for (;; igroup_ += 8) {
+    stop_at_signal();
     // The group's first record that holds a path; none: the next group.
     std::int64_t first = 0;
     InventoryRecord record;

@@ -225,6 +225,7 @@ void InventoryPass::search(std::span<const std::uint8_t> file) {
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   std::size_t at = 0;
   for (;;) {
+    stop_at_signal();
     onefld_ = false;
     at = text.find("GRIB", at);
     if (at == std::string_view::npos) break;

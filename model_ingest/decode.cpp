@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/format.hpp"
+#include "console/stop.hpp"
 #include "convert/cnv21.hpp"
 #include "driver.hpp"
 #include "field_decode.hpp"
@@ -42,6 +43,7 @@ void ModelRunDriver::handle_message(MessageAhead& gathered) {
   DecodeCarry carry;
   std::size_t next = 0;
   do {
+    stop_at_signal();
     FieldDecode d = next < gathered.fields.size()
                         ? std::move(gathered.fields[next++])
                         : decode_field(gathered.bytes, gathered.edition, settings, carry,

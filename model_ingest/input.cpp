@@ -33,6 +33,7 @@ void ModelRunDriver::input_stage() {
 }
 
 void ModelRunDriver::process_file(const std::string& name) {
+  stop_at_signal();
   input_name_ = name;
   const std::string file_line = " FILE: " + pad_right(name, 72);
   log_.write(file_line);

@@ -7,6 +7,7 @@
 #include "console/format.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
+#include "platform/stop_signals.hpp"
 
 namespace ingest {
 
@@ -137,6 +138,8 @@ void MessageServices::twait(int n) {
   int count = std::abs(n);
   int start = clock_.now().hundredths;
   for (;;) {
+    // A run asked to stop does not wait: it stops at its next safe point.
+    if (stop_signal() != 0) break;
     ClockTime t = clock_.now();
     if (t.second != last_second_) {
       if (n >= 0) {

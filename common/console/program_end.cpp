@@ -35,10 +35,13 @@ void fatal_line(ConsoleSink& console, const RunEndHooks& hooks, const std::strin
   if (hooks.log) hooks.log(line);
 }
 
+std::string signal_line(int signo) { return std::string("RUN STOPPED BY SIGNAL ") + stop_signal_name(signo); }
+
 }  // namespace
 
 int run_until_stop(ConsoleSink& console, bool runtime_stop_lines, const std::function<void()>& body,
                    const RunEndHooks& hooks) {
+  catch_stop_signals();
   try {
     body();
   } catch (const ProgramStop& stop) {
@@ -46,6 +49,10 @@ int run_until_stop(ConsoleSink& console, bool runtime_stop_lines, const std::fun
     if (stop.text) console.write(*stop.text);
     else if (runtime_stop_lines) console.runtime_line("Stop - Program terminated.");
     return stop.exit_status;
+  } catch (const SignalStop& stop) {
+    finish_open_file(console, hooks);
+    fatal_line(console, hooks, signal_line(stop.signo));
+    return exit_status::for_signal(stop.signo);
   } catch (const ReturnCodeStop& stop) {
     finish_open_file(console, hooks);
     if (runtime_stop_lines) console.runtime_line("Return code " + std::to_string(stop.code));

@@ -27,7 +27,9 @@ struct RunEndHooks {
 // does not check itself shows "FATAL INPUT/OUTPUT ERROR: ..." naming the unit
 // and the file (status 2); any other failure that reaches this handler shows
 // "FATAL ERROR: ..." naming it (status 3). Both lines go to the console and
-// the log.
+// the log. SIGTERM, SIGINT and SIGHUP are caught while `body` runs: a run
+// that stops at a safe point for one of them shows "RUN STOPPED BY SIGNAL"
+// and its name, and ends with 128 and the signal's number.
 int run_until_stop(ConsoleSink& console, bool runtime_stop_lines, const std::function<void()>& body,
                    const RunEndHooks& hooks = {});
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/stop_signals.hpp"
+
 namespace ingest {
 
 // A stop the program takes itself: with a stop text (printed as one console
@@ -29,6 +31,16 @@ struct FatalIoError {
   std::string what;
 };
 
+// A run stopped at a safe point by SIGTERM, SIGINT or SIGHUP.
+struct SignalStop {
+  int signo = 0;
+};
+
+// A safe point: a run that has received a stop signal ends here.
+inline void stop_at_signal() {
+  if (const int signo = stop_signal(); signo != 0) throw SignalStop{signo};
+}
+
 namespace exit_status {
 inline constexpr int kNormal = 0;
 inline constexpr int kFatalStop = 1;
@@ -36,6 +48,9 @@ inline constexpr int kIoError = 2;
 // A failure no part of the program expects (an exception of the C++ library).
 inline constexpr int kUnexpected = 3;
 inline constexpr int kReturnCode99 = 99;
+// A run stopped by a signal: 128 and the signal's number (SIGHUP 129,
+// SIGINT 130, SIGTERM 143).
+inline constexpr int for_signal(int signo) { return 128 + signo; }
 }  // namespace exit_status
 
 }  // namespace ingest

@@ -3,14 +3,19 @@
 // reader opens it and its index holds every grid the run added but the one
 // being written when the run stopped; the exit status and last line are the
 // README's. The test build (cormadel_ends_main.cpp) injects an exception
-// through the platform layer; a full file system is a small tmpfs mounted
+// through the platform layer or slows the writes down for a signal to come; a full file system is a small tmpfs mounted
 // over GRIDDATA (skipped where the test may not mount one).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "collect_support.hpp"
 #include "reference_reader.hpp"
@@ -26,13 +31,32 @@ struct CollectEnd {
   std::size_t full_file_system;  // bytes of a tmpfs over GRIDDATA, 0 for none
   int status;
   std::string last;  // the last console line ("" : the write-failure line)
+  int signo = 0;     // a signal sent once the file is being written
 };
+
+// Waits until a file holds `count` lines that start with `prefix` (a minute
+// at most).
+void wait_for_lines(const std::filesystem::path& file, const std::string& prefix, std::size_t count) {
+  for (int tries = 0; tries < 6000; ++tries) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::size_t seen = 0;
+    while (std::getline(in, line))
+      if (line.starts_with(prefix)) ++seen;
+    if (seen >= count) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 TEST(CollectEndsTest, StopsWithTheOutputFileOpenLeaveItFinished) {
   const std::vector<CollectEnd> cases = {
       {"an exception no part of the program expects", {{"INGEST_TEST_THROW_AT_WRITE", "20"}}, 0, 3,
        "FATAL ERROR: injected failure"},
       {"a write failure on a full file system", {}, 65536, 2, ""},
+      // A service stop or an interrupt ends the run at the next group: no
+      // grid is lost.
+      {"SIGTERM", {{"INGEST_TEST_WRITE_PAUSE_MS", "20"}}, 0, 128 + SIGTERM, "RUN STOPPED BY SIGNAL SIGTERM", SIGTERM},
+      {"SIGINT", {{"INGEST_TEST_WRITE_PAUSE_MS", "20"}}, 0, 128 + SIGINT, "RUN STOPPED BY SIGNAL SIGINT", SIGINT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,8 +72,13 @@ TEST(CollectEndsTest, StopsWithTheOutputFileOpenLeaveItFinished) {
         continue;
       }
     }
-    const test::RunResult r =
-        test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive(), {}, c.env);
+    const auto signal = [&](int pid) {
+      // The test build notes each write to the output file on its error stream.
+      wait_for_lines(dir.path() / ".stderr.capture", "write ", 12);
+      ::kill(pid, c.signo);
+    };
+    const test::RunResult r = test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive(), {},
+                                                c.env, c.signo != 0 ? signal : std::function<void(int)>());
     EXPECT_EQ(r.exit_status, c.status) << r.out;
     const std::vector<std::string> con = test::records(r.out);
     const std::vector<std::string> log = test::records(dir.read("CORMADEL32.OUT"));
@@ -68,7 +97,7 @@ TEST(CollectEndsTest, StopsWithTheOutputFileOpenLeaveItFinished) {
     for (const auto& l : con)
       if (l.starts_with("     +++ ADDING GRID->")) want.push_back(l.substr(27, 8));
     ASSERT_GE(want.size(), 2u);
-    want.pop_back();  // the grid being written when the run stopped
+    if (c.signo == 0) want.pop_back();  // the grid being written when the run stopped
     const test::RefGridFile file(dir.read("GRIDDATA/" + kName));
     small.reset();
     std::vector<std::string> indexed;

@@ -16,11 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "ingest_run.hpp"
 
@@ -296,6 +300,55 @@ TEST(EndsTest, AStopDuringTheFirstFieldOfANewFileFinishesItWithItsOwnHeader) {
   const std::vector<std::string> first = indexed(RefGridFile(inst.output("JAN050812.GFS255")));
   want.erase(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(first.size()));
   EXPECT_EQ(indexed(RefGridFile(inst.output("JAN060812.GFS003"))), want);
+}
+
+// Waits until a file holds `count` lines that start with `prefix` (a minute
+// at most).
+void wait_for_lines(const fs::path& file, const std::string& prefix, std::size_t count) {
+  for (int tries = 0; tries < 6000; ++tries) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::size_t seen = 0;
+    while (std::getline(in, line))
+      if (line.starts_with(prefix)) ++seen;
+    if (seen >= count) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A service stop, an interrupt or a hang-up sent while a file is written
+// ends the run at the next field: the file is finished with its index, which
+// lists every grid added, and the status is 128 and the signal's number.
+TEST(EndsTest, AStopSignalFinishesTheOpenFileAndSetsTheStatus) {
+  const struct {
+    int signo;
+    const char* name;
+  } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    std::string fields;
+    for (int h = 0; h < 40; ++h)
+      fields += inst.eccodes().make(
+          "GRIB1.tmpl", grib1_rules(FieldCode{.fhour = 3 * h, .values = ramp(10, 6)}, latlon_rules(10, 6, 55, 0, 50, 9, 1, 1)));
+    inst.add_input("A.GRB", fields);
+    const fs::path log = inst.path() / "TEMBRIAL32.OUT";
+    inst.run(kTestBuild, {{"INGEST_TEST_WRITE_PAUSE_MS", "20"}}, [&](int pid) {
+      // Past the masks and geometry grids, among the fields.
+      wait_for_lines(log, " --- ADDING GRID->", 15);
+      ::kill(pid, c.signo);
+    });
+    EXPECT_EQ(inst.result().exit_status, 128 + c.signo) << inst.result().out;
+    const auto con = inst.console();
+    ASSERT_FALSE(con.empty());
+    EXPECT_EQ(con.back(), std::string("RUN STOPPED BY SIGNAL ") + c.name);
+    EXPECT_EQ(inst.log().back(), con.back());
+    EXPECT_EQ(std::count(con.begin(), con.end(), "  SAVING SKYTHORNE INVENTORY RECORDS"), 1);
+    const std::vector<std::string> want = added(con);
+    EXPECT_GE(want.size(), 15u);
+    EXPECT_LT(want.size(), 40u + 11u);  // the run stopped before the end of its input
+    EXPECT_EQ(indexed(RefGridFile(inst.output("JAN050812.GFS255"))), want);
+  }
 }
 
 // Whatever stands under the output name and cannot be used as a GridFile (a

@@ -125,8 +125,9 @@ const RunResult& Installation::run() {
 }
 
 const RunResult& Installation::run(const std::string& program,
-                                   const std::vector<std::pair<std::string, std::string>>& env) {
-  result_ = run_program(program, dir_.path(), dir_.drive(), {}, env);
+                                   const std::vector<std::pair<std::string, std::string>>& env,
+                                   const std::function<void(int pid)>& while_running) {
+  result_ = run_program(program, dir_.path(), dir_.drive(), {}, env, while_running);
   return result_;
 }
 

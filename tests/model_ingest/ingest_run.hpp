@@ -67,7 +67,8 @@ class Installation {
   const RunResult& run();
   // Runs another build of the program (a path in the build tree) with further
   // environment settings.
-  const RunResult& run(const std::string& program, const std::vector<std::pair<std::string, std::string>>& env);
+  const RunResult& run(const std::string& program, const std::vector<std::pair<std::string, std::string>>& env,
+                       const std::function<void(int pid)>& while_running = {});
   const RunResult& result() const { return result_; }
   std::vector<std::string> console() const { return records(result_.out); }
   std::vector<std::string> log() const;

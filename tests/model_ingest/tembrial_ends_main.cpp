@@ -6,11 +6,15 @@
 // not expect, through the platform layer; INGEST_TEST_EDIT_GRID_TABLE
 // replaces GRIB/GRID.DAT by its lines (each ended by "|"; "-" removes the
 // file, "0" leaves it empty) at the first write to a file of GRIDDATA, as an operator's edit
-// during the run would.
+// during the run would; INGEST_TEST_WRITE_PAUSE_MS=n makes every record
+// write to a file of GRIDDATA take n milliseconds longer, so that a test
+// can signal the process while it writes.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "driver.hpp"
 #include "platform/direct_file.hpp"
@@ -31,11 +35,13 @@ int main() {
   profile.grid_point_limit =
       static_cast<std::size_t>(setting("INGEST_TEST_POINT_LIMIT", static_cast<long>(profile.grid_point_limit)));
   const long throw_at = setting("INGEST_TEST_THROW_AT_WRITE", 0);
+  const long pause_ms = setting("INGEST_TEST_WRITE_PAUSE_MS", 0);
   const char* edit = std::getenv("INGEST_TEST_EDIT_GRID_TABLE");
   const std::string grid_table = edit != nullptr ? edit : "";
-  ingest::set_record_write_hook([throw_at, grid_table, writes = 0L](const std::string& name) mutable {
+  ingest::set_record_write_hook([throw_at, grid_table, pause_ms, writes = 0L](const std::string& name) mutable {
     if (name.find("GRIDDATA") == std::string::npos) return;
     ++writes;
+    if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
     if (writes == 1 && grid_table == "-") std::remove("GRIB/GRID.DAT");
     if (writes == 1 && !grid_table.empty() && grid_table != "-") {
       std::FILE* f = std::fopen("GRIB/GRID.DAT", "wb");

@@ -89,7 +89,8 @@ std::string read_file(const fs::path& path) {
 
 RunResult run_program(const std::string& program, const fs::path& workdir, const fs::path& drive,
                       const std::vector<std::string>& args,
-                      const std::vector<std::pair<std::string, std::string>>& env) {
+                      const std::vector<std::pair<std::string, std::string>>& env,
+                      const std::function<void(int pid)>& while_running) {
   RunResult r;
   fs::path exe = binary_dir() / program;
   fs::path out_file = workdir / ".stdout.capture";
@@ -114,6 +115,7 @@ RunResult run_program(const std::string& program, const fs::path& workdir, const
     ::execv(exe_s.c_str(), argv.data());
     ::_exit(127);
   }
+  if (while_running) while_running(pid);
   int status = 0;
   ::waitpid(pid, &status, 0);
   r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,9 +56,12 @@ struct RunResult {
 // Runs `program` (a path in the build tree, e.g. "model_ingest/TEMBRIAL32")
 // with the given working folder and NIMBULAR_DRIVE (and further environment
 // settings, name and value), and collects its output.
+// `while_running`, when given, is called with the process id once the
+// program has started, before its end is waited for.
 RunResult run_program(const std::string& program, const std::filesystem::path& workdir,
                       const std::filesystem::path& drive, const std::vector<std::string>& args = {},
-                      const std::vector<std::pair<std::string, std::string>>& env = {});
+                      const std::vector<std::pair<std::string, std::string>>& env = {},
+                      const std::function<void(int pid)>& while_running = {});
 
 // A small file system (a tmpfs of `bytes`) mounted over `dir` for the life
 // of the object, to make a full file system; mounted() is false where the
