@@ -22,7 +22,8 @@ enum FieldSizeStatus : int {
 // Whether a field of `npts` points on the grid KGDS fits a DecodedField of
 // `capacity` points and agrees with its grid: a regular grid has Ni x Nj
 // points, a thinned one (KGDS(20) not 255) the sum of its row lengths, which
-// KGDS(21) also gives.
+// KGDS(21) also gives; a thinned one described without its row lengths
+// (Ni or Nj 65535, KGDS(20) 255) the count KGDS(21) gives.
 [[nodiscard]] FieldSizeStatus check_field_size(const std::array<std::int32_t, 100>& kgds, std::int64_t npts,
                                    std::size_t capacity);
 

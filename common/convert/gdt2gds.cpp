@@ -242,12 +242,22 @@ Gdt2GdsStatus GDT2GDS(const GridHeader& gridhdr, std::span<const std::int32_t> g
   }
   g(20) = kNoList;
 
-  const bool thinned = gdtnum == 0 && !rowlist.empty();
+  // A thinned grid, latitude/longitude or Gaussian, as a GRIB1 description
+  // gives it: the missing dimension and its increment as 65535, the point
+  // count and the row lengths.
+  const bool gaussian = gdtnum == 40;
+  const bool thinned = (gdtnum == 0 || gaussian) && !rowlist.empty();
   if (thinned) {
-    if (rowlist.size() > static_cast<std::size_t>(kMaxThinnedRows)) {
+    const bool list_fits = rowlist.size() <= static_cast<std::size_t>(kMaxThinnedRows);
+    if (!list_fits) {
       log.write(FreeLine("gdt2gds: points-per-row list too long:").i32(static_cast<long long>(rowlist.size())));
-      clear();
-      return kGdsTooManyRows;
+      // A thinned Gaussian grid is refused by its description alone (its
+      // words 8 and 9 differ), which needs no row lengths; a thinned
+      // latitude/longitude grid is built from them.
+      if (!gaussian) {
+        clear();
+        return kGdsTooManyRows;
+      }
     }
     if (t(8) == -1) {
       g(2) = kMissing16;
@@ -255,12 +265,14 @@ Gdt2GdsStatus GDT2GDS(const GridHeader& gridhdr, std::span<const std::int32_t> g
     }
     if (t(9) == -1) {
       g(3) = kMissing16;
-      g(10) = kMissing16;
+      if (!gaussian) g(10) = kMissing16;  // a Gaussian grid's word 10 is N
     }
     g(19) = 0;
-    g(20) = kRowListOctet;
     g(21) = gridhdr[1];
-    for (std::size_t r = 0; r < rowlist.size(); ++r) kgds[21 + r] = rowlist[r];
+    if (list_fits) {
+      g(20) = kRowListOctet;
+      for (std::size_t r = 0; r < rowlist.size(); ++r) kgds[21 + r] = rowlist[r];
+    }
   } else if (t(8) == -1 || t(9) == -1) {
     // A regular grid needs both dimensions; a missing one would become a
     // negative size downstream.

@@ -13,7 +13,7 @@ namespace ingest {
 enum Gdt2GdsStatus : int {
   kGdsOk = 0,
   kGdsUnknownTemplate = 1,  // not one of templates 3.0, 3.10, 3.20, 3.30, 3.40
-  kGdsTooManyRows = 2,      // points-per-row list longer than KGDS can hold
+  kGdsTooManyRows = 2,      // latitude/longitude points-per-row list longer than KGDS can hold
   kGdsNoSize = 3,           // Ni or Nj missing without a points-per-row list
   kGdsShortTemplate = 4,    // fewer template words than the template has
   kGdsBadTrueLatitude = 5,  // polar stereographic latitude of true scale off -90..90
@@ -30,6 +30,10 @@ using GridHeader = std::array<std::int32_t, 5>;
 // whose description is the same grid, 255 when none; it is left unchanged
 // when the status is not kGdsOk. Refusals are logged; the unknown-template
 // line reads "gdt2gds: Unrecognized GRIB2 GDT = 3." and the number.
+// A thinned Gaussian grid whose list has more rows than KGDS holds is
+// described without it (KGDS(20) 255, KGDS(21) its point count), with the
+// log line of a list too long; a thinned latitude/longitude grid with such a
+// list is refused.
 // A polar stereographic grid true at a latitude other than 60 (either
 // hemisphere) is the same grid as one true at 60 whose grid lengths are
 // scaled by (1 + sin 60) / (1 + sin |LaD|): it is described that way, with a

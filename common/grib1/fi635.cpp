@@ -237,15 +237,21 @@ void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
   }
   const auto pole = pole_row_grid(f.kpds(3));
   if (pole && layout.pole_copies) {
-    // The pole row laid out from the predefined grid: its copies take the
-    // pole's value; the rows stay in the message's order.
+    // The pole row laid out from the predefined grid: its copies, which the
+    // message does not send, are the pole itself and take the pole's value
+    // and flag; the rows stay in the message's order.
     float* data = f.data().data();
+    std::uint8_t* kbms = f.kbms().data();
     const auto n = static_cast<std::size_t>(pole->n);
     const auto k = static_cast<std::size_t>(f.kptr(10));
+    auto copy_pole = [&](std::size_t pole_at, std::size_t from, std::size_t to) {
+      std::fill(data + from, data + to, data[pole_at]);
+      std::fill(kbms + from, kbms + to, kbms[pole_at]);
+    };
     if (!pole->north) {
-      if (k >= n) std::fill(data + 1, data + n, data[0]);
+      if (k >= n) copy_pole(0, 1, n);
     } else if (k > n) {
-      std::fill(data + (k - n), data + k, data[k - n - 1]);
+      copy_pole(k - n - 1, k - n, k);
     }
     return;
   }

@@ -34,8 +34,9 @@ void FI632(const BitSpan& msg, DecodedField& f, RecordSink& con);
 
 // What FI634 tells FI635 besides KBMS and KPTR(10).
 struct BitMapLayout {
-  // The pole row of a pole-row grid is laid out as the pole and flagged
-  // copies, which FI635 fills with the pole's value.
+  // The pole row of a pole-row grid is laid out as the pole and its
+  // copies, flagged without a value while the data are unpacked; the layout
+  // then gives them the pole's value and flag.
   bool pole_copies = false;
   // FI635 may place the rows south first as it unpacks, when that turn is all
   // the layout would do; it says so in `rows_placed`.
@@ -60,7 +61,7 @@ bool layout_only_turns_rows(const DecodedField& f, const BitMapLayout& layout);
 
 // The layout of decoded grid-point values, once every value is restored in
 // the message's order: the copies of the pole point of a pole-row grid laid
-// out from its predefined map; otherwise rows of KGDS(2) points in one
+// out from its predefined map take the pole's value and flag; otherwise rows of KGDS(2) points in one
 // direction (to_row_major), then the row order of grids 238 and 243 and of
 // latitude/longitude grids running north to south, reversed (values and
 // flags together). Sets f.rows_reversed to what it did.

@@ -91,6 +91,22 @@ std::vector<std::vector<EcCodes::Point>> EcCodes::points_each(const std::string&
   return fields;
 }
 
+std::vector<double> EcCodes::values(const std::string& message) {
+  const std::string n = std::to_string(++serial_);
+  const fs::path in = work_ / ("oracle" + n + ".grib");
+  const fs::path out = work_ / ("oracle" + n + ".txt");
+  write_bytes(in, message);
+  run("grib_get_data -F '%.9g' " + in.string() + " > " + out.string());
+  // A heading line, then one value a line.
+  std::istringstream text(read_file(out));
+  std::string heading;
+  std::getline(text, heading);
+  std::vector<double> values;
+  for (double v; text >> v;) values.push_back(v);
+  if (!text.eof()) throw std::runtime_error("grib_get_data: unexpected line in " + out.string());
+  return values;
+}
+
 Installation::Installation(Program program) : program_(program), eccodes_(dir_.path() / "eccodes") {
   copy_examples(dir_.path());
   fs::create_directories(dir_.path() / "GRIDDATA");

@@ -36,6 +36,10 @@ class EcCodes {
   // The points of each of a string of whole messages, from one grib_get_data
   // run (a GRIB2 message of several fields gives one list a field).
   std::vector<std::vector<Point>> points_each(const std::string& messages);
+  // The values of one message on a predefined grid sent without its grid
+  // description, for which grib_get_data gives no positions: one a point in
+  // message order, ecCodes' missing value 9999 where a point has none.
+  std::vector<double> values(const std::string& message);
 
  private:
   static void run(const std::string& command);

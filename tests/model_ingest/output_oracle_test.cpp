@@ -503,5 +503,102 @@ TEST(OutputOracleTest, PoleRowGridNumberOnAGridOfAnotherSize) {
   }
 }
 
+// The message `bare`, sent without a grid description, with the grid
+// description of `described` put in after its product definition.
+std::string with_description_of(std::string bare, const std::string& described) {
+  const std::size_t gds_at = 8 + get_be(described, 8, 3);
+  const std::string gds = described.substr(gds_at, get_be(described, gds_at, 3));
+  bare.insert(8 + get_be(bare, 8, 3), gds);
+  bare[8 + 7] = static_cast<char>(static_cast<unsigned char>(bare[8 + 7]) | 128u);
+  put_be(bare, 4, bare.size(), 3);
+  return bare;
+}
+
+// NCEP's grids whose pole row is sent as one point, coded as NCEP codes
+// them: the pole point once (the last value of a northern grid, the first of
+// a southern one), no bit map, and a grid description of the predefined
+// size. Every point of the stored pole row holds the pole's value, every
+// other point the source value of its position. Sent without its
+// description, the same message is refused for want of a grid size.
+TEST(OutputOracleTest, PoleRowGridsHoldThePoleValueAlongThePoleRow) {
+  struct Case {
+    int grid;
+    int ni, nj;
+    double la1, lo1, la2, lo2, step;
+  };
+  const double rad = std::numbers::pi / 180.0;
+  // Smooth, with a wide step from the row next to the pole to the pole.
+  auto source = [rad](double lat, double lon) {
+    return 200 + lat * lat / 10 + 20 * std::cos(lat * rad) * std::sin(lon * rad);
+  };
+  for (const Case& c : {Case{25, 72, 19, 0, 0, 90, 355, 5}, Case{26, 72, 19, -90, 0, 0, 355, 5},
+                        Case{61, 91, 46, 0, 0, 90, 180, 2}, Case{64, 91, 46, -90, -180, 0, 0, 2}}) {
+    SCOPED_TRACE("grid " + std::to_string(c.grid));
+    const bool north = c.la2 == 90;
+    const double dlat = (c.la2 - c.la1) / (c.nj - 1);
+    // The whole grid row by row from the first point, and the values sent:
+    // the pole row as its first point only.
+    std::vector<double> whole, sent;
+    for (int j = 0; j < c.nj; ++j)
+      for (int i = 0; i < c.ni; ++i) {
+        const double lat = c.la1 + j * dlat, lon = c.lo1 + i * c.step;
+        whole.push_back(source(lat, lon));
+        const bool pole_row = north ? j == c.nj - 1 : j == 0;
+        if (!pole_row || i == 0) sent.push_back(source(lat, lon));
+      }
+    ASSERT_EQ(sent.size(), whole.size() - static_cast<std::size_t>(c.ni - 1));
+
+    Installation inst;
+    EcCodes& ec = inst.eccodes();
+    const std::string number = "set gridDefinition = " + std::to_string(c.grid) + ";";
+    const std::string bare =
+        ec.make("GRIB1.tmpl", grib1_rules(FieldCode{.param1 = 11, .values = sent},
+                                          number + "\nset gridDescriptionSectionPresent = 0;"));
+    // The predefined grid with its description, as ecCodes describes it.
+    const std::string described = ec.make(
+        "GRIB1.tmpl", grib1_rules(FieldCode{.param1 = 11, .values = whole},
+                                  latlon_rules(c.ni, c.nj, c.la1, c.lo1, c.la2, c.lo2, c.step, c.step) + "\n" + number));
+    const std::string message = with_description_of(bare, described);
+
+    // The source: positions of the predefined grid, values as ecCodes
+    // decodes the message sent without its description. ecCodes gives the
+    // pole row one point with a value (the pole's: the first point of a
+    // northern pole row, the last of a southern one) and leaves the others
+    // without; at the pole every position has the pole's value.
+    std::vector<EcCodes::Point> oracle = ec.points(described);
+    const std::vector<double> values = ec.values(bare);
+    ASSERT_EQ(values.size(), oracle.size());
+    const std::size_t row = north ? oracle.size() - static_cast<std::size_t>(c.ni) : 0;
+    const auto first = values.begin() + static_cast<std::ptrdiff_t>(row);
+    const auto with_value = std::find_if(first, first + c.ni, [](double v) { return v != kMissing; });
+    ASSERT_NE(with_value, first + c.ni);
+    const double pole = *with_value;
+    EXPECT_DOUBLE_EQ(pole, source(north ? 90 : -90, 0));
+    int copies = 0;
+    for (std::size_t i = 0; i < oracle.size(); ++i) {
+      oracle[i].missing = false;
+      oracle[i].value = values[i];
+      if (values[i] != kMissing) continue;
+      ASSERT_EQ(oracle[i].lat, north ? 90.0 : -90.0) << "point " << i;
+      oracle[i].value = pole;
+      ++copies;
+    }
+    EXPECT_EQ(copies, c.ni - 1);
+
+    inst.table("GRIBPARM.DAT", kParameters);
+    inst.table("GRIBMODL.DAT", {"096 GFS"});
+    inst.table("GRID.DAT", {"0" + std::to_string(c.grid) + " P    "});
+    inst.add_input("FIELDS.GRB", message + bare);
+    ASSERT_EQ(inst.run().exit_status, 0);
+    const std::string name = "JAN050812.GFS0" + std::to_string(c.grid);
+    ASSERT_EQ(inst.outputs(), std::vector<std::string>{name}) << inst.result().out;
+    const auto con = inst.console();
+    EXPECT_EQ(std::count(con.begin(), con.end(), " UNABLE TO PROCESS GRID - NO GDS "), 1);
+    EXPECT_EQ(std::count(con.begin(), con.end(), "  TOTAL INGEST ERRORS =           1"), 1);
+    const auto grids = stored_grids(RefGridFile(inst.output(name)));
+    expect_values_at_positions(grids, find_grid(grids, "TMPK", " 500", 6).grid, oracle, c.step);
+  }
+}
+
 }  // namespace
 }  // namespace ingest::test

@@ -1,6 +1,7 @@
 // Each way TEMBRIAL32 refuses a decoded field, or stores it under "####", as
-// a table of cases: one GRIB1 message per run, made by ecCodes and, where
-// ecCodes cannot make the case, patched octet by octet.
+// a table of cases: one input file per run, of GRIB1 messages (GRIB2 where
+// the case is one of that edition) made by ecCodes and, where ecCodes cannot
+// make the case, patched octet by octet.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,17 @@ std::string large(EcCodes& ec) {
   return ec.make("GRIB1.tmpl", grib1_rules(FieldCode{.values = ramp(29, 14)}, latlon_rules(29, 14, 40, 0, 27, 28, 1, 1)));
 }
 
+// One GRIB2 message of two fields (temperature and height) on the thinned
+// Gaussian grid of the ecCodes sample `sample`.
+std::string thinned_gaussian_grib2(EcCodes& ec, const std::string& sample) {
+  const std::string head =
+      "set centre = 7; set subCentre = 0; set generatingProcessIdentifier = 96;\n"
+      "set dataDate = 20080105; set dataTime = 1200; set forecastTime = 6;\n";
+  return grib2_multi_field(split_messages(
+      ec.make(sample, head + "set parameterCategory = 0; set parameterNumber = 0; write;\n"
+                             "set parameterCategory = 3; set parameterNumber = 5; write;\n")));
+}
+
 std::vector<std::string> decoder_error(int kret, std::vector<std::string> explanation) {
   std::vector<std::string> lines = {"  ****ERROR IN PROCESSING" + right(kret, 12) + right(1, 12)};
   lines.insert(lines.end(), explanation.begin(), explanation.end());
@@ -141,6 +153,18 @@ std::vector<RefusalCase> cases() {
        {kNonStandard, " UNABLE TO PROCESS IRREGULAR GRIDS "},
        {" UNABLE TO PROCESS IRREGULAR GRIDS "},
        1,
+       {}},
+      // The same in GRIB2 (template 3.40 with its list of row lengths), each
+      // field of a message refused and counted: on 64 rows, and on 96, more
+      // rows than the description holds lengths of.
+      {"thinned Gaussian grids in GRIB2: irregular, each field counted",
+       [](EcCodes& ec) {
+         return thinned_gaussian_grib2(ec, "reduced_gg_pl_32_grib2.tmpl") +
+                thinned_gaussian_grib2(ec, "reduced_gg_pl_48_grib2.tmpl");
+       },
+       std::vector<std::string>(4, " UNABLE TO PROCESS IRREGULAR GRIDS "),
+       std::vector<std::string>(4, " UNABLE TO PROCESS IRREGULAR GRIDS "),
+       4,
        {}},
       {"no grid description: no grid size",
        // 29 x 14 points are the 406 of centre 7's grid 72, sent without a GDS.
@@ -346,6 +370,7 @@ TEST(RefusalTest, EachRefusalWithItsLinesAndCount) {
     for (const auto& want : c.log) {
       at = std::find(at, log.end(), want);
       EXPECT_NE(at, log.end()) << "log line missing or out of order: " << want;
+      if (at != log.end()) ++at;
     }
     // The fields stored (geometry grids and masks aside).
     std::vector<std::string> stored;

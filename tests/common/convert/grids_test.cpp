@@ -13,6 +13,7 @@
 #include "convert/gdt2gds.hpp"
 #include "convert/predefined_grids.hpp"
 #include "g2_fixture.hpp"
+#include "grib1/w3fi63.hpp"
 
 namespace ingest {
 namespace {
@@ -400,6 +401,61 @@ TEST(Gdt2Gds, EcCodesOctantKeepsItsRows) {
   EXPECT_EQ(kgds[93], 2);
   EXPECT_EQ(std::accumulate(kgds.begin() + 21, kgds.begin() + 94, 0), 3447);
   EXPECT_EQ(kgds[94], 0);
+}
+
+// ecCodes' thinned Gaussian samples: the GRIB2 coding (template 3.40 with
+// its list of row lengths) is described as the GRIB1 coding of the same grid
+// decodes (Ni and Di 65535, words 8 and 9 unequal), its row lengths kept
+// where KGDS holds them: on 64 rows with them, on 96 without (KGDS(20) 255)
+// and with the log line of a list too long.
+TEST(Gdt2Gds, ThinnedGaussianGridAsItsGrib1Coding) {
+  const std::string samples = "/usr/share/eccodes/samples/";
+  auto grib2_field = [&](const std::string& name) {
+    std::string bytes = test::read_file(samples + name);
+    std::vector<unsigned char> buf(bytes.begin(), bytes.end());
+    gribfield* g = nullptr;
+    EXPECT_EQ(g2_getfld(buf.data(), 1, 1, 1, &g), 0) << name;
+    return test::G2Field(g);
+  };
+
+  // 64 rows: the GRIB1 decoder's description of the GRIB1 sample.
+  const std::string bytes1 = test::read_file(samples + "reduced_gg_pl_32_grib1.tmpl");
+  DecodedField f1(10000);
+  NullSink quiet;
+  ASSERT_EQ(W3FI63(std::span(reinterpret_cast<const std::uint8_t*>(bytes1.data()), bytes1.size()), f1,
+                   Io{quiet, quiet}),
+            Kret::Ok);
+  const Kgds& grib1 = f1.kgds_array();
+  const test::G2Field g32 = grib2_field("reduced_gg_pl_32_grib2.tmpl");
+  ASSERT_TRUE(g32);
+  CaptureSink log;
+  Kgds kgds{};
+  std::int32_t gridnum = 0;
+  ASSERT_EQ(GDT2GDS(*g32, kgds, gridnum, log), kGdsOk);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(gridnum, 255);
+  // Angles in whole thousandths of a degree: GRIB2's millionths truncated,
+  // GRIB1's rounded by ecCodes.
+  for (int w : {4, 7, 8}) EXPECT_NEAR(kgds[w - 1], grib1[w - 1], 1) << "word " << w;
+  for (int w : {1, 2, 3, 5, 6, 9, 10, 11, 19, 20, 21}) EXPECT_EQ(kgds[w - 1], grib1[w - 1]) << "word " << w;
+  EXPECT_EQ(std::vector<std::int32_t>(kgds.begin() + 21, kgds.end() - 1),
+            std::vector<std::int32_t>(grib1.begin() + 21, grib1.end() - 1));
+  EXPECT_EQ(kgds[1], 65535);
+  EXPECT_NE(kgds[7], kgds[8]);
+
+  // 96 rows: more than KGDS holds lengths of.
+  const test::G2Field g48 = grib2_field("reduced_gg_pl_48_grib2.tmpl");
+  ASSERT_TRUE(g48);
+  CaptureSink log48;
+  kgds.fill(9);
+  ASSERT_EQ(GDT2GDS(*g48, kgds, gridnum, log48), kGdsOk);
+  EXPECT_EQ(log48.lines(), std::vector<std::string>{" gdt2gds: points-per-row list too long:          96"});
+  EXPECT_EQ(head(kgds, 11), (std::vector<std::int32_t>{4, 65535, 96, 88572, 0, 0, -88572, 358125, 65535, 48, 0}));
+  EXPECT_EQ(kgds[18], 0);
+  EXPECT_EQ(kgds[19], 255);
+  EXPECT_EQ(kgds[20], 13280);
+  EXPECT_EQ(std::vector<std::int32_t>(kgds.begin() + 21, kgds.end() - 1), std::vector<std::int32_t>(78, 0));
+  EXPECT_EQ(kgds[99], 9) << "word 100 is the caller's";
 }
 
 }  // namespace

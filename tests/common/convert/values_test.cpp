@@ -36,6 +36,13 @@ TEST(FieldSize, Cases) {
   thinned[23] = 2;
   Words bad_sum = thinned;
   bad_sum[20] = 10;
+  // Described without its row lengths (a thinned Gaussian grid of more rows
+  // than KGDS holds): the point count alone.
+  Words unlisted{};
+  unlisted[1] = 65535;
+  unlisted[2] = 96;
+  unlisted[19] = 255;
+  unlisted[20] = 13280;
   struct Case {
     const char* what;
     Words kgds;
@@ -52,6 +59,9 @@ TEST(FieldSize, Cases) {
       {"thinned", thinned, 9, 12, kSizeOk},
       {"thinned, wrong count", thinned, 8, 12, kSizeMismatch},
       {"thinned, total disagrees", bad_sum, 9, 12, kSizeMismatch},
+      {"thinned without its rows", unlisted, 13280, 20000, kSizeOk},
+      {"thinned without its rows, wrong count", unlisted, 13279, 20000, kSizeMismatch},
+      {"thinned without its rows, beyond capacity", unlisted, 13280, 13000, kSizeTooLarge},
   };
   for (const Case& c : cases) EXPECT_EQ(check_field_size(c.kgds, c.npts, c.capacity), c.status) << c.what;
 }

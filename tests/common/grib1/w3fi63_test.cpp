@@ -540,7 +540,7 @@ TEST(W3fi63BitMap, Grid50Map) {
 }
 
 // Grids whose pole row is one point and its copies (ecCodes messages, values
-// 1, 2, ... 1333).
+// 1, 2, ... 1333). The copies are the pole: its value, and a value present.
 TEST(W3fi63BitMap, PoleRowGridsWithoutBitMap) {
   DecodedField f(2000);
   ASSERT_EQ(decode(fixture("grid21"), f).kret, Kret::Ok);
@@ -548,14 +548,14 @@ TEST(W3fi63BitMap, PoleRowGridsWithoutBitMap) {
   for (int i = 1; i <= 1333; ++i) ASSERT_FLOAT_EQ(f.data()[i - 1], static_cast<float>(i)) << i;
   for (int i = 1334; i <= 1369; ++i) {
     EXPECT_EQ(f.data()[i - 1], 1333.0f) << i;
-    EXPECT_EQ(f.kbms()[i - 1], 0) << i;
+    EXPECT_EQ(f.kbms()[i - 1], 1) << i;
   }
   ASSERT_EQ(decode(fixture("grid23"), f).kret, Kret::Ok);
   ASSERT_EQ(f.kptr(10), 1369);
   EXPECT_EQ(f.kbms()[0], 1);
   for (int i = 2; i <= 37; ++i) {
     EXPECT_EQ(f.data()[i - 1], 1.0f) << i;
-    EXPECT_EQ(f.kbms()[i - 1], 0) << i;
+    EXPECT_EQ(f.kbms()[i - 1], 1) << i;
   }
   for (int i = 38; i <= 1369; ++i) ASSERT_FLOAT_EQ(f.data()[i - 1], static_cast<float>(i - 36)) << i;
 }
@@ -576,7 +576,10 @@ TEST(W3fi63BitMap, PoleRowGridsWithBitMap) {
   ASSERT_EQ(f.kptr(10), 1369);
   EXPECT_EQ(f.kbms()[0], 1);
   EXPECT_EQ(f.data()[0], 1.0f);
-  for (int i = 2; i <= 37; ++i) EXPECT_EQ(f.data()[i - 1], 1.0f) << i;
+  for (int i = 2; i <= 37; ++i) {
+    EXPECT_EQ(f.data()[i - 1], 1.0f) << i;
+    EXPECT_EQ(f.kbms()[i - 1], 1) << i;
+  }
   EXPECT_EQ(f.kbms()[37], 0);
   EXPECT_EQ(f.data()[37], 0.0f);
   EXPECT_EQ(f.data()[38], 2.0f);
@@ -590,7 +593,23 @@ TEST(W3fi63BitMap, PoleRowGridsWithBitMap) {
   m.bds = bds_simple(x, 11, 0.0, 0);
   ASSERT_EQ(decode(m.build(), f).kret, Kret::Ok);
   ASSERT_EQ(f.kptr(10), 1369);
-  for (int i = 1334; i <= 1369; ++i) EXPECT_EQ(f.data()[i - 1], 1333.0f) << i;
+  for (int i = 1334; i <= 1369; ++i) {
+    EXPECT_EQ(f.data()[i - 1], 1333.0f) << i;
+    EXPECT_EQ(f.kbms()[i - 1], 1) << i;
+  }
+
+  // A pole without a value leaves its copies without one.
+  bits.back() = 0;
+  m.bms = test::bms(bits);
+  x.resize(1332);
+  m.bds = bds_simple(x, 11, 0.0, 0);
+  ASSERT_EQ(decode(m.build(), f).kret, Kret::Ok);
+  ASSERT_EQ(f.kptr(10), 1369);
+  EXPECT_EQ(f.data()[1331], 1332.0f);
+  for (int i = 1333; i <= 1369; ++i) {
+    EXPECT_EQ(f.data()[i - 1], 0.0f) << i;
+    EXPECT_EQ(f.kbms()[i - 1], 0) << i;
+  }
 }
 
 // A pole-row grid number whose description has another size is decoded by
