@@ -117,6 +117,9 @@ std::optional<TimeUnit> time_unit(std::int32_t code) {
   }
 }
 
+// A code table 4.4 unit as GRIB1 codes it: the second is 254 there.
+std::int32_t grib1_time_unit(std::int32_t code) { return code == 13 ? 254 : code; }
+
 // `length` in unit `from` expressed in unit `to`, when exact.
 std::optional<long long> convert_length(long long length, std::int32_t from, std::int32_t to) {
   if (from == to) return length;
@@ -253,7 +256,7 @@ MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ide
   k(10) = word(ident, 8);
   k(11) = word(ident, 9);
   k(12) = word(ident, 10);
-  k(13) = p(8) == 13 ? 254 : p(8);
+  k(13) = grib1_time_unit(p(8));
   k(14) = p(9);
 
   const int j = statistics_word(pdtnum);
@@ -275,15 +278,28 @@ MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ide
     k(20) = 0;
   } else {
     // Statistics over a period: the period ends its length after the
-    // forecast time, the length taken in the forecast time's unit.
-    const auto length = convert_length(p(j + 3), p(j + 2), p(8));
-    const long long end = length ? static_cast<long long>(p(9)) + *length : 0;
-    if (!length || end < std::numeric_limits<std::int32_t>::min() || end > std::numeric_limits<std::int32_t>::max()) {
+    // forecast time. Both count in the forecast time's unit, or in the
+    // length's where only that one holds both (a period of 30 minutes after
+    // 6 hours: 360 to 390 minutes).
+    std::int32_t unit = p(8);
+    std::optional<long long> start = p(9);
+    std::optional<long long> length = convert_length(p(j + 3), p(j + 2), unit);
+    if (!length) {
+      unit = p(j + 2);
+      start = convert_length(p(9), p(8), unit);
+      length = p(j + 3);
+    }
+    const auto fits = [](long long v) {
+      return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+    };
+    if (!start || !fits(*start) || !fits(*start + *length)) {
       io.log.write(FreeLine("makepds: GRIB2 time range of").i32(p(j + 3)).text("in unit").i32(p(j + 2)).text(
           "not expressible in unit").i32(p(8)));
       return kPdsBadTimeRange;
     }
-    k(15) = static_cast<std::int32_t>(end);
+    k(13) = grib1_time_unit(unit);
+    k(14) = static_cast<std::int32_t>(*start);
+    k(15) = static_cast<std::int32_t>(*start + *length);
     switch (p(j)) {
       case 0:
         k(16) = 3;

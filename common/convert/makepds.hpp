@@ -16,7 +16,7 @@ enum MakePdsStatus : int {
   kPdsPredefinedBitmap = 1,  // bit-map indicator 1 to 253
   kPdsUnknownTemplate = 2,   // product template outside 4.0 to 4.14
   kPdsBadLevel = 3,          // a level value the template leaves missing
-  kPdsBadTimeRange = 4,      // a time range not expressible in the forecast time unit
+  kPdsBadTimeRange = 4,      // a period whose start and length no one time unit holds (hours and months)
   kPdsShortTemplate = 5,     // fewer template words than the template has
 };
 

@@ -171,18 +171,24 @@ std::vector<std::int32_t> stat_template(std::int32_t fcst, std::int32_t unit, st
 TEST(MakePds, StatisticalTemplate) {
   struct Case {
     std::int32_t fcst, unit, process, length, length_unit, missing;
-    std::int32_t p1, p2, tri;
+    std::int32_t k13, p1, p2, tri;
   };
   const Case cases[] = {
-      {6, 1, 1, 6, 1, 0, 6, 12, 4},     // 6-hour accumulation from hour 6
-      {0, 1, 0, 24, 1, 3, 0, 24, 3},    // average, 3 values missing
-      {12, 1, 2, 12, 1, 0, 12, 24, 2},  // maximum
-      {12, 1, 3, 1, 2, 0, 12, 36, 2},   // minimum over one day, forecast in hours
-      {6, 1, 4, 6, 1, 0, 6, 12, 5},     // difference
-      {6, 1, 255, 6, 1, 0, 6, 12, 2},
-      {6, 1, 7, 6, 1, 0, 6, 12, 0},
-      {360, 0, 1, 180, 0, 0, 360, 540, 4},  // minutes
-      {1, 2, 1, 24, 1, 0, 1, 2, 4},         // forecast in days, length in hours
+      {6, 1, 1, 6, 1, 0, 1, 6, 12, 4},     // 6-hour accumulation from hour 6
+      {0, 1, 0, 24, 1, 3, 1, 0, 24, 3},    // average, 3 values missing
+      {12, 1, 2, 12, 1, 0, 1, 12, 24, 2},  // maximum
+      {12, 1, 3, 1, 2, 0, 1, 12, 36, 2},   // minimum over one day, forecast in hours
+      {6, 1, 4, 6, 1, 0, 1, 6, 12, 5},     // difference
+      {6, 1, 255, 6, 1, 0, 1, 6, 12, 2},
+      {6, 1, 7, 6, 1, 0, 1, 6, 12, 0},
+      {360, 0, 1, 180, 0, 0, 0, 360, 540, 4},  // minutes
+      {1, 2, 1, 24, 1, 0, 2, 1, 2, 4},         // forecast in days, length in hours
+      {360, 0, 1, 6, 1, 0, 0, 360, 720, 4},    // forecast in minutes, length in hours
+      // Lengths the forecast time's unit does not hold: both in the length's unit.
+      {6, 1, 1, 30, 0, 0, 0, 360, 390, 4},     // half an hour after hour 6
+      {1, 2, 1, 6, 1, 0, 1, 24, 30, 4},        // 6 hours after day 1
+      {2, 10, 1, 1, 1, 0, 1, 6, 7, 4},         // an hour after 2 x 3 hours
+      {1, 1, 1, 1800, 13, 0, 254, 3600, 5400, 4},  // seconds
   };
   for (const Case& c : cases) {
     NullSink con, log;
@@ -191,6 +197,7 @@ TEST(MakePds, StatisticalTemplate) {
     ASSERT_EQ(MAKEPDS(0, kIdent, 8, pdt, 255, 0, kDrt, kpds, {con, log}), kPdsOk);
     EXPECT_EQ(kpds[4], 61);
     EXPECT_EQ(kpds[5], 1);
+    EXPECT_EQ(kpds[12], c.k13) << c.fcst << " in " << c.unit << ", " << c.length << " in " << c.length_unit;
     EXPECT_EQ(kpds[13], c.p1) << c.process;
     EXPECT_EQ(kpds[14], c.p2) << c.process;
     EXPECT_EQ(kpds[15], c.tri) << c.process;
@@ -243,8 +250,8 @@ TEST(MakePds, Refusals) {
        " makepds: Don:t know about predefined bit-map            5", 4},
       {"time range in months", 8, 255, stat_template(6, 1, 1, 1, 3, 0), kPdsBadTimeRange,
        " makepds: GRIB2 time range of           1 in unit           3 not expressible in unit           1", 0},
-      {"half an hour", 8, 255, stat_template(6, 1, 1, 30, 0, 0), kPdsBadTimeRange,
-       " makepds: GRIB2 time range of          30 in unit           0 not expressible in unit           1", 0},
+      {"hours after months", 8, 255, stat_template(1, 3, 1, 6, 1, 0), kPdsBadTimeRange,
+       " makepds: GRIB2 time range of           6 in unit           1 not expressible in unit           3", 0},
       {"short template", 8, 255, point_template(100, 0, 50000), kPdsShortTemplate,
        " makepds: GRIB2 PDT 4.           8 has too few values:          15", 0},
   };
