@@ -133,11 +133,14 @@ std::optional<long long> convert_length(long long length, std::int32_t from, std
 
 }  // namespace
 
-bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log) {
+void LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log) {
   levtype = 255;
   levval = 0;
   const std::int32_t t1 = word(pdtval, 10);
   const std::int32_t t2 = word(pdtval, 13);
+  const auto not_recognized = [&] {
+    log.write(FreeLine("levelcnv: GRIB2 Levels ").i32(t1).i32(t2).text(" not recognized."));
+  };
 
   // The rows of the conversion: the surface pair, the GRIB1 type, and how
   // the value is formed from x1 and x2.
@@ -163,7 +166,7 @@ bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
 
   if ((t1 < 100 || t1 >= 200) && t2 == kNoSurface) {
     levtype = t1;
-    return true;
+    return;
   }
   const Row* row = nullptr;
   for (const Row& r : kRows) {
@@ -173,8 +176,8 @@ bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
     }
   }
   if (row == nullptr) {
-    log.write(FreeLine("levelcnv: GRIB2 Levels ").i32(t1).i32(t2).text(" not recognized."));
-    return true;
+    not_recognized();
+    return;
   }
 
   const bool uses_x1 = row->form == Form::X1 || row->form == Form::Layer || row->form == Form::Isentropic;
@@ -182,8 +185,8 @@ bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
   const bool uses_word12 = uses_x1 || row->form == Form::Word12;
   if ((uses_x1 && missing_scale(word(pdtval, 11))) || (uses_word12 && missing_scaled_value(word(pdtval, 12))) ||
       (uses_x2 && (missing_scale(word(pdtval, 14)) || missing_scaled_value(word(pdtval, 15))))) {
-    log.write(FreeLine("levelcnv: GRIB2 Levels ").i32(t1).i32(t2).text("have a missing value."));
-    return false;
+    not_recognized();  // a level without its value
+    return;
   }
   const double x1 = unscale(word(pdtval, 12), word(pdtval, 11));
   const double x2 = unscale(word(pdtval, 15), word(pdtval, 14));
@@ -213,12 +216,11 @@ bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
     }
   }
   if (!value) {
-    log.write(FreeLine("levelcnv: GRIB2 Levels ").i32(t1).i32(t2).text("have a value out of range."));
-    return false;
+    not_recognized();  // a level beyond the 32-bit value
+    return;
   }
   levtype = row->type;
   levval = *value;
-  return true;
 }
 
 MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
@@ -248,7 +250,7 @@ MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ide
   }
 
   PARAM_G2_TO_G1(discipline, p(1), p(2), k(5), k(19), io.con);
-  if (!LEVELCNV(pdtval, k(6), k(7), io.log)) return kPdsBadLevel;
+  LEVELCNV(pdtval, k(6), k(7), io.log);
 
   const std::int32_t year = word(ident, 6);
   k(8) = year % 100 == 0 ? 100 : year % 100;

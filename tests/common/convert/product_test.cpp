@@ -67,7 +67,7 @@ TEST(LevelCnv, SurfacePairs) {
   for (const Case& c : cases) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_TRUE(LEVELCNV(point_template(c.t1, c.s1, c.v1, c.t2, c.s2, c.v2), type, value, log));
+    LEVELCNV(point_template(c.t1, c.s1, c.v1, c.t2, c.s2, c.v2), type, value, log);
     EXPECT_EQ(type, c.type) << c.t1 << "/" << c.t2;
     EXPECT_EQ(value, c.value) << c.t1 << "/" << c.t2;
     EXPECT_TRUE(log.lines().empty()) << c.t1 << "/" << c.t2;
@@ -84,33 +84,45 @@ TEST(LevelCnv, UnknownPairIsLogged) {
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_TRUE(LEVELCNV(point_template(pairs[i][0], 0, 10, pairs[i][1], 0, 5), type, value, log));
+    LEVELCNV(point_template(pairs[i][0], 0, 10, pairs[i][1], 0, 5), type, value, log);
     EXPECT_EQ(type, 255);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(log.lines(), std::vector<std::string>{lines[i]});
   }
 }
 
-TEST(LevelCnv, MissingOrOversizedLevelIsRefused) {
+// A level the pair needs without its value, or beyond 32 bits, is a level
+// the conversion cannot name: type 255, value 0 and the line of an unknown
+// pair; the product definition is made all the same.
+TEST(LevelCnv, MissingOrOversizedLevelIsNotRecognized) {
   struct Case {
     std::vector<std::int32_t> pdt;
     const char* line;
   };
   const Case cases[] = {
-      {point_template(100, kMissingScale, 50000), " levelcnv: GRIB2 Levels          100         255 have a missing value."},
-      {point_template(100, 0, kMissingValue), " levelcnv: GRIB2 Levels          100         255 have a missing value."},
-      {point_template(100, 255, 50000), " levelcnv: GRIB2 Levels          100         255 have a missing value."},
+      {point_template(100, kMissingScale, 50000), " levelcnv: GRIB2 Levels          100         255  not recognized."},
+      {point_template(100, 0, kMissingValue), " levelcnv: GRIB2 Levels          100         255  not recognized."},
+      {point_template(100, 255, 50000), " levelcnv: GRIB2 Levels          100         255  not recognized."},
+      {point_template(103, kMissingScale, kMissingValue), " levelcnv: GRIB2 Levels          103         255  not recognized."},
       {point_template(108, 0, 3000, 108, kMissingScale, 0),
-       " levelcnv: GRIB2 Levels          108         108 have a missing value."},
-      {point_template(109, -9, 2000000000), " levelcnv: GRIB2 Levels          109         255 have a value out of range."},
+       " levelcnv: GRIB2 Levels          108         108  not recognized."},
+      {point_template(109, -9, 2000000000), " levelcnv: GRIB2 Levels          109         255  not recognized."},
   };
   for (const Case& c : cases) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_FALSE(LEVELCNV(c.pdt, type, value, log));
-    EXPECT_EQ(type, 255);
-    EXPECT_EQ(value, 0);
+    LEVELCNV(c.pdt, type, value, log);
+    EXPECT_EQ(type, 255) << c.line;
+    EXPECT_EQ(value, 0) << c.line;
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+
+    CaptureSink con, pds_log;
+    Kpds kpds{};
+    ASSERT_EQ(MAKEPDS(0, kIdent, 0, c.pdt, 255, 0, kDrt, kpds, {con, pds_log}), kPdsOk) << c.line;
+    EXPECT_EQ(kpds[5], 255) << c.line;
+    EXPECT_EQ(kpds[6], 0) << c.line;
+    EXPECT_EQ(kpds[13], 12) << c.line;
+    EXPECT_EQ(pds_log.lines(), std::vector<std::string>{c.line});
   }
 }
 
