@@ -46,7 +46,7 @@ struct InventoryRecord {
   std::int32_t day() const { return word(8); }               // KPDS(10)
   std::int32_t hour() const { return word(9); }              // KPDS(11)
   std::int32_t forecast_hour() const { return word(10); }    // KPDS(14), P1, in hours
-  std::int32_t p2() const { return word(11); }               // KPDS(15), P2, in hours (0 for a point in time)
+  std::int32_t p2() const { return word(11); }               // KPDS(15), P2, in hours
   std::int32_t kens(int i) const { return word(11 + i); }    // KENS(1..5), words 12-16
   std::int32_t grid() const { return word(17); }             // KPDS(3): 37 to 44
   std::int32_t message_number() const { return word(18); }   // ISTREC: message within its file, from 1

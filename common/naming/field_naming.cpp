@@ -39,10 +39,8 @@ bool fits_int(long long v) { return v >= std::numeric_limits<int>::min() && v <=
 
 std::optional<FieldHours> field_hours(const DecodedField& f) {
   const int unit = f.kpds(13);
-  const int range = f.kpds(16);
-  const bool point = range == 0 || range == 1 || range == 10;
   const auto p1 = hours_of(f.kpds(14), unit);
-  const auto p2 = point ? std::optional<long long>(0) : hours_of(f.kpds(15), unit);
+  const auto p2 = hours_of(f.kpds(15), unit);
   if (!p1 || !p2 || !fits_int(*p1) || !fits_int(*p2)) return std::nullopt;
   return FieldHours{static_cast<int>(*p1), static_cast<int>(*p2)};
 }

@@ -14,12 +14,10 @@ namespace ingest {
 
 // The times of a field in hours. P1 and P2 (KPDS(14), KPDS(15)) count in
 // the unit KPDS(13) (WMO code table 4: minute 0, hour 1, day 2, 3, 6 and 12
-// hours 10 to 12, second 254); the time range indicator KPDS(16) says which
-// of them are times: 0, 1 and 10 give a point in time by P1 alone, every
-// other range runs from P1 to P2.
+// hours 10 to 12, second 254).
 struct FieldHours {
-  int p1 = 0, p2 = 0;  // P2 is 0 for a point in time
-  // The forecast hour a field is stored at: the end of its range, else P1.
+  int p1 = 0, p2 = 0;
+  // The forecast hour a field is stored at: P2 when it is not 0, else P1.
   int stored() const { return p2 != 0 ? p2 : p1; }
 };
 // The times in hours, or nullopt when one of them is not a whole number of

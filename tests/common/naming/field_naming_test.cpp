@@ -39,9 +39,8 @@ TEST(FieldNamingTest, DateAndForecastHour) {
   }
 }
 
-// P1 and P2 in hours by the unit (WMO code table 4) and the time range
-// indicator: P2 is a time only for a range; the stored hour is the end of a
-// range, else P1.
+// P1 and P2 in hours by the unit (WMO code table 4); the stored hour is P2
+// when it is not 0, else P1, whatever the time range indicator.
 TEST(FieldNamingTest, TimesInHours) {
   struct Case {
     int unit, p1, p2, range;
@@ -58,9 +57,9 @@ TEST(FieldNamingTest, TimesInHours) {
       {11, 1, 2, 4, true, 6, 12, 12},      // 6 hours
       {12, 1, 0, 0, true, 12, 0, 12},      // 12 hours
       {254, 3600, 0, 10, true, 1, 0, 1},   // seconds
-      {1, 6, 3, 0, true, 6, 0, 6},         // P2 of a point in time is no time
-      {1, 6, 3, 1, true, 6, 0, 6},
-      {0, 360, 7, 10, true, 6, 0, 6},
+      {1, 6, 3, 0, true, 6, 3, 3},         // P2 set, whatever the range
+      {1, 6, 3, 1, true, 6, 3, 3},
+      {0, 360, 420, 0, true, 6, 7, 7},
       {1, 0, 12, 3, true, 0, 12, 12},      // an average
       {1, 12, 0, 4, true, 12, 0, 12},
       {3, 0, 0, 0, true, 0, 0, 0},         // 0 is hour 0 in any unit
