@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -85,13 +86,14 @@ std::uint64_t octets(const FileSlice& file, std::int64_t p, int first, int count
 std::int32_t reduce_longitude(std::int32_t v) { return v > 180000 ? v - 360000 : v; }
 
 // The decoded field is what its inventory record says: centre, model,
-// parameter, level, run date and time range, and for an ensemble record its
-// type, member and product.
+// parameter, level, run date and times in hours, and for an ensemble record
+// its type, member and product.
 bool is_recorded_field(const DecodedField& f, const InventoryRecord& r) {
+  const std::optional<FieldHours> hours = field_hours(f);
   const bool same = f.kpds(1) == r.centre() && f.kpds(2) == r.process() && f.kpds(5) == r.parameter() &&
                     f.kpds(6) == r.level_type() && f.kpds(7) == r.level() && f.kpds(8) == r.year_of_century() &&
-                    f.kpds(9) == r.month() && f.kpds(10) == r.day() && f.kpds(11) == r.hour() &&
-                    f.kpds(14) == r.forecast_hour() && f.kpds(15) == r.p2();
+                    f.kpds(9) == r.month() && f.kpds(10) == r.day() && f.kpds(11) == r.hour() && hours &&
+                    hours->p1 == r.forecast_hour() && hours->p2 == r.p2();
   if (!same) return false;
   if (r.kens(1) != 1) return true;
   for (int i = 1; i <= 4; ++i)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -317,6 +318,20 @@ bool InventoryPass::field_record(int edition, std::int64_t p, std::int64_t lengt
     io_.log.write(FreeLine(" **** ERROR  UNKNOWN MODEL TYPE # ").i32(f.kpds(2)));
     return false;
   }
+  // The sort and the field loop take the times in hours.
+  const std::optional<FieldHours> hours = field_hours(f);
+  if (!hours) {
+    FreeLine con_line(" **** FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =");
+    FreeLine log_line(" **** ERROR  FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =");
+    for (int word : {13, 14, 15, 16}) {
+      con_line.i32(f.kpds(word));
+      log_line.i32(f.kpds(word));
+    }
+    io_.con.write(con_line);
+    ++out_.errors;
+    io_.log.write(log_line);
+    return false;
+  }
 
   io_.log.write(FreeLine("CREATE OUTPUT FILE INFORMATION"));
   ++out_.nrec;
@@ -325,7 +340,7 @@ bool InventoryPass::field_record(int edition, std::int64_t p, std::int64_t lengt
   io_.log.write(l80);
   io_.log.write(FreeLine("81 : ").i32(f.kpds(5)).i32(f.kpds(6)).i32(f.kpds(7)).i32(out_.nrec).i32(ifld_ - 1));
 
-  const InventoryRecord record = make_inventory_record(path_, f, found_in_file_, static_cast<std::int32_t>(p),
+  const InventoryRecord record = make_inventory_record(path_, f, *hours, found_in_file_, static_cast<std::int32_t>(p),
                                                        static_cast<std::int32_t>(length), ifld_,
                                                        edition == 2 && onefld_);
   if (work_.is_open() && work_.write(out_.nrec, record) != ios::kOk) work_file_failure(kWorkInventory, "WRITTEN");

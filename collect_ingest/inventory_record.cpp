@@ -24,15 +24,17 @@ std::array<std::uint8_t, InventoryRecord::kBytes> marker_record(std::string_view
 
 std::string_view InventoryRecord::trimmed_path() const { return trim_right(path); }
 
-InventoryRecord make_inventory_record(std::string_view path80, const DecodedField& field,
+InventoryRecord make_inventory_record(std::string_view path80, const DecodedField& field, const FieldHours& hours,
                                       std::int32_t message_number, std::int32_t byte_offset,
                                       std::int32_t length, std::int32_t ifld, bool onefld) {
   InventoryRecord r;
   r.path = std::string(path80.substr(0, InventoryRecord::kPathChars));
   r.path.resize(InventoryRecord::kPathChars, ' ');
-  constexpr int kPdsWords[] = {1, 2, 5, 6, 7, 8, 9, 10, 11, 14, 15};
+  constexpr int kPdsWords[] = {1, 2, 5, 6, 7, 8, 9, 10, 11};
   int w = 1;
   for (int k : kPdsWords) r.word(w++) = field.kpds(k);
+  r.word(w++) = hours.p1;
+  r.word(w++) = hours.p2;
   for (int i = 1; i <= 5; ++i) r.word(w++) = field.kens(i);
   r.word(17) = field.kpds(3);
   r.word(18) = message_number;

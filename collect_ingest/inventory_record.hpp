@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "grib1/decoded_field.hpp"
+#include "naming/field_naming.hpp"
 #include "platform/direct_file.hpp"
 
 namespace ingest {
@@ -44,8 +45,8 @@ struct InventoryRecord {
   std::int32_t month() const { return word(7); }             // KPDS(9)
   std::int32_t day() const { return word(8); }               // KPDS(10)
   std::int32_t hour() const { return word(9); }              // KPDS(11)
-  std::int32_t forecast_hour() const { return word(10); }    // KPDS(14), P1
-  std::int32_t p2() const { return word(11); }               // KPDS(15)
+  std::int32_t forecast_hour() const { return word(10); }    // KPDS(14), P1, in hours
+  std::int32_t p2() const { return word(11); }               // KPDS(15), P2, in hours
   std::int32_t kens(int i) const { return word(11 + i); }    // KENS(1..5), words 12-16
   std::int32_t grid() const { return word(17); }             // KPDS(3): 37 to 44
   std::int32_t message_number() const { return word(18); }   // ISTREC: message within its file, from 1
@@ -62,10 +63,11 @@ struct InventoryRecord {
   bool path_blank() const { return path.find_first_not_of(' ') == std::string::npos; }
 };
 
-// The record of one accepted field, from the decoded headers and the message's
-// place: `path80` is the GRIBNAMES.DAT line, `ifld` the field's number within
-// a GRIB2 message (as CNV21 left it; the pass keeps it for GRIB1 too).
-InventoryRecord make_inventory_record(std::string_view path80, const DecodedField& field,
+// The record of one accepted field, from the decoded headers, its times in
+// hours and the message's place: `path80` is the GRIBNAMES.DAT line, `ifld`
+// the field's number within a GRIB2 message (as CNV21 left it; the pass
+// keeps it for GRIB1 too).
+InventoryRecord make_inventory_record(std::string_view path80, const DecodedField& field, const FieldHours& hours,
                                       std::int32_t message_number, std::int32_t byte_offset,
                                       std::int32_t length, std::int32_t ifld, bool onefld);
 

@@ -28,6 +28,19 @@ std::optional<MatchedField> ModelRunDriver::match_field(const DecodedField& f) {
     ++error_total_;
     return std::nullopt;
   }
+  // Times that are not whole hours give no forecast hour to store the field at.
+  if (!m.date.whole_hours) {
+    FreeLine con_line(" FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =");
+    FreeLine log_line(" ****ERROR FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =");
+    for (int word : {13, 14, 15, 16}) {
+      con_line.i32(f.kpds(word));
+      log_line.i32(f.kpds(word));
+    }
+    con_.write(con_line);
+    log_.write(log_line);
+    ++error_total_;
+    return std::nullopt;
+  }
   // Level name. A level table that cannot be read is named on the console
   // and in the log.
   TeeSink both_sinks(con_, log_);
@@ -42,17 +55,18 @@ std::optional<MatchedField> ModelRunDriver::match_field(const DecodedField& f) {
     ++error_total_;
   }
   // Parameter: an accumulation over fewer than ten hours has its span in
-  // the name's fourth character.
+  // the name's fourth character. The times are taken in hours.
   m.param_name = "####";
   const ParameterTableEntry* entry = parameters_.find(f.kpds(5));
   if (entry != nullptr) {
     m.param_name = entry->name;
     m.scale_exponent = entry->scale_exponent;
+    const FieldHours& hours = m.date.hours;
     if (f.kpds(16) == 4) {
-      accum_span_ = f.kpds(15) - f.kpds(14);
+      accum_span_ = hours.p2 - hours.p1;
       if (accum_span_ < 10) m.param_name[3] = accum_span_ < 0 ? '*' : static_cast<char>('0' + accum_span_);
     }
-    log_.write(" ACCUM " + fmt_int(f.kpds(14), 5) + fmt_int(f.kpds(15), 5) + fmt_int(f.kpds(16), 5) +
+    log_.write(" ACCUM " + fmt_int(hours.p1, 5) + fmt_int(hours.p2, 5) + fmt_int(f.kpds(16), 5) +
                fmt_int(accum_span_, 5) + " " + entry->name + " " + m.param_name);
     if (entry->level_override != "    ") m.level_name = entry->level_override;
   }

@@ -117,6 +117,9 @@ std::optional<TimeUnit> time_unit(std::int32_t code) {
   }
 }
 
+// A code table 4.4 unit as GRIB1 codes it: the second is 254 there.
+std::int32_t grib1_time_unit(std::int32_t code) { return code == 13 ? 254 : code; }
+
 // `length` in unit `from` expressed in unit `to`, when exact.
 std::optional<long long> convert_length(long long length, std::int32_t from, std::int32_t to) {
   if (from == to) return length;
@@ -130,11 +133,14 @@ std::optional<long long> convert_length(long long length, std::int32_t from, std
 
 }  // namespace
 
-bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log) {
+void LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log) {
   levtype = 255;
   levval = 0;
   const std::int32_t t1 = word(pdtval, 10);
   const std::int32_t t2 = word(pdtval, 13);
+  const auto not_recognized = [&] {
+    log.write(FreeLine("levelcnv: GRIB2 Levels ").i32(t1).i32(t2).text(" not recognized."));
+  };
 
   // The rows of the conversion: the surface pair, the GRIB1 type, and how
   // the value is formed from x1 and x2.
@@ -160,7 +166,7 @@ bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
 
   if ((t1 < 100 || t1 >= 200) && t2 == kNoSurface) {
     levtype = t1;
-    return true;
+    return;
   }
   const Row* row = nullptr;
   for (const Row& r : kRows) {
@@ -170,8 +176,8 @@ bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
     }
   }
   if (row == nullptr) {
-    log.write(FreeLine("levelcnv: GRIB2 Levels ").i32(t1).i32(t2).text(" not recognized."));
-    return true;
+    not_recognized();
+    return;
   }
 
   const bool uses_x1 = row->form == Form::X1 || row->form == Form::Layer || row->form == Form::Isentropic;
@@ -179,8 +185,8 @@ bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
   const bool uses_word12 = uses_x1 || row->form == Form::Word12;
   if ((uses_x1 && missing_scale(word(pdtval, 11))) || (uses_word12 && missing_scaled_value(word(pdtval, 12))) ||
       (uses_x2 && (missing_scale(word(pdtval, 14)) || missing_scaled_value(word(pdtval, 15))))) {
-    log.write(FreeLine("levelcnv: GRIB2 Levels ").i32(t1).i32(t2).text("have a missing value."));
-    return false;
+    not_recognized();  // a level without its value
+    return;
   }
   const double x1 = unscale(word(pdtval, 12), word(pdtval, 11));
   const double x2 = unscale(word(pdtval, 15), word(pdtval, 14));
@@ -210,12 +216,11 @@ bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::
     }
   }
   if (!value) {
-    log.write(FreeLine("levelcnv: GRIB2 Levels ").i32(t1).i32(t2).text("have a value out of range."));
-    return false;
+    not_recognized();  // a level beyond the 32-bit value
+    return;
   }
   levtype = row->type;
   levval = *value;
-  return true;
 }
 
 MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ident, std::int32_t pdtnum,
@@ -245,7 +250,7 @@ MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ide
   }
 
   PARAM_G2_TO_G1(discipline, p(1), p(2), k(5), k(19), io.con);
-  if (!LEVELCNV(pdtval, k(6), k(7), io.log)) return kPdsBadLevel;
+  LEVELCNV(pdtval, k(6), k(7), io.log);
 
   const std::int32_t year = word(ident, 6);
   k(8) = year % 100 == 0 ? 100 : year % 100;
@@ -253,7 +258,7 @@ MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ide
   k(10) = word(ident, 8);
   k(11) = word(ident, 9);
   k(12) = word(ident, 10);
-  k(13) = p(8) == 13 ? 254 : p(8);
+  k(13) = grib1_time_unit(p(8));
   k(14) = p(9);
 
   const int j = statistics_word(pdtnum);
@@ -275,15 +280,28 @@ MakePdsStatus MAKEPDS(std::int32_t discipline, std::span<const std::int32_t> ide
     k(20) = 0;
   } else {
     // Statistics over a period: the period ends its length after the
-    // forecast time, the length taken in the forecast time's unit.
-    const auto length = convert_length(p(j + 3), p(j + 2), p(8));
-    const long long end = length ? static_cast<long long>(p(9)) + *length : 0;
-    if (!length || end < std::numeric_limits<std::int32_t>::min() || end > std::numeric_limits<std::int32_t>::max()) {
+    // forecast time. Both count in the forecast time's unit, or in the
+    // length's where only that one holds both (a period of 30 minutes after
+    // 6 hours: 360 to 390 minutes).
+    std::int32_t unit = p(8);
+    std::optional<long long> start = p(9);
+    std::optional<long long> length = convert_length(p(j + 3), p(j + 2), unit);
+    if (!length) {
+      unit = p(j + 2);
+      start = convert_length(p(9), p(8), unit);
+      length = p(j + 3);
+    }
+    const auto fits = [](long long v) {
+      return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+    };
+    if (!start || !fits(*start) || !fits(*start + *length)) {
       io.log.write(FreeLine("makepds: GRIB2 time range of").i32(p(j + 3)).text("in unit").i32(p(j + 2)).text(
           "not expressible in unit").i32(p(8)));
       return kPdsBadTimeRange;
     }
-    k(15) = static_cast<std::int32_t>(end);
+    k(13) = grib1_time_unit(unit);
+    k(14) = static_cast<std::int32_t>(*start);
+    k(15) = static_cast<std::int32_t>(*start + *length);
     switch (p(j)) {
       case 0:
         k(16) = 3;

@@ -15,8 +15,7 @@ enum MakePdsStatus : int {
   kPdsOk = 0,
   kPdsPredefinedBitmap = 1,  // bit-map indicator 1 to 253
   kPdsUnknownTemplate = 2,   // product template outside 4.0 to 4.14
-  kPdsBadLevel = 3,          // a level value the template leaves missing
-  kPdsBadTimeRange = 4,      // a time range not expressible in the forecast time unit
+  kPdsBadTimeRange = 4,      // a period whose start and length no one time unit holds (hours and months)
   kPdsShortTemplate = 5,     // fewer template words than the template has
 };
 
@@ -26,12 +25,12 @@ enum MakePdsEnsStatus : int {
 };
 
 // Level type and value of the first and second fixed surfaces (template
-// words 10 to 15, at pdtval[9] to pdtval[14]). An unknown pair of surface
-// types gives 255 and 0 and the log line "levelcnv: GRIB2 Levels " t1 t2
-// " not recognized.". Returns false (type 255, value 0, a log line) when a
-// level the pair needs has a missing scale factor or scaled value, or a
+// words 10 to 15, at pdtval[9] to pdtval[14]). A pair of surface types it
+// cannot convert gives type 255 and value 0 and the log line
+// "levelcnv: GRIB2 Levels " t1 t2 " not recognized.": an unknown pair, or a
+// known one whose level has a missing scale factor or scaled value or a
 // value that does not fit.
-bool LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log);
+void LEVELCNV(std::span<const std::int32_t> pdtval, std::int32_t& levtype, std::int32_t& levval, RecordSink& log);
 
 // KPDS(1) to KPDS(24) from the discipline, the identification section
 // (`ident`, word k at ident[k-1]), the product template, the bit-map

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 #include "console/format.hpp"
 
@@ -11,6 +12,39 @@ bool FieldDate::nameable() const {
   return month >= 1 && month <= 12 && day >= 0 && day <= 99 && hour >= 0 && hour <= 99 && year2 >= 0;
 }
 
+namespace {
+
+// One time in hours: `value` counted in `unit`; nullopt when that is not a
+// whole number of hours.
+std::optional<long long> hours_of(long long value, int unit) {
+  if (value == 0) return 0;
+  long long seconds = 0;
+  switch (unit) {
+    case 0: seconds = 60; break;
+    case 1: return value;
+    case 2: return value * 24;
+    case 10: return value * 3;
+    case 11: return value * 6;
+    case 12: return value * 12;
+    case 254: seconds = 1; break;
+    default: return std::nullopt;  // months and longer, or unknown
+  }
+  if (value * seconds % 3600 != 0) return std::nullopt;
+  return value * seconds / 3600;
+}
+
+bool fits_int(long long v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); }
+
+}  // namespace
+
+std::optional<FieldHours> field_hours(const DecodedField& f) {
+  const int unit = f.kpds(13);
+  const auto p1 = hours_of(f.kpds(14), unit);
+  const auto p2 = hours_of(f.kpds(15), unit);
+  if (!p1 || !p2 || !fits_int(*p1) || !fits_int(*p2)) return std::nullopt;
+  return FieldHours{static_cast<int>(*p1), static_cast<int>(*p2)};
+}
+
 FieldDate field_date(const DecodedField& f) {
   FieldDate d;
   d.year2 = f.kpds(8) % 100;
@@ -18,7 +52,10 @@ FieldDate field_date(const DecodedField& f) {
   d.month = f.kpds(9);
   d.day = f.kpds(10);
   d.hour = f.kpds(11);
-  d.fhour = f.kpds(15) != 0 ? f.kpds(15) : f.kpds(14);
+  const std::optional<FieldHours> hours = field_hours(f);
+  d.whole_hours = hours.has_value();
+  if (hours) d.hours = *hours;
+  d.fhour = d.hours.stored();
   return d;
 }
 

@@ -4,6 +4,7 @@
 // a parameter's exponent and the month names of output file names.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,25 @@
 
 namespace ingest {
 
-// The run date and forecast hour of a field (KPDS(8) to KPDS(11); the
-// forecast hour is KPDS(15) when set, else KPDS(14)). Two-digit years below
-// 50 are of the 2000s.
+// The times of a field in hours. P1 and P2 (KPDS(14), KPDS(15)) count in
+// the unit KPDS(13) (WMO code table 4: minute 0, hour 1, day 2, 3, 6 and 12
+// hours 10 to 12, second 254).
+struct FieldHours {
+  int p1 = 0, p2 = 0;
+  // The forecast hour a field is stored at: P2 when it is not 0, else P1.
+  int stored() const { return p2 != 0 ? p2 : p1; }
+};
+// The times in hours, or nullopt when one of them is not a whole number of
+// hours, is counted in months, years or longer (which have no fixed length)
+// or in a unit the table does not hold. A time of 0 is hour 0 in any unit.
+std::optional<FieldHours> field_hours(const DecodedField& f);
+
+// The run date and forecast hour of a field (KPDS(8) to KPDS(11) and its
+// times in hours). Two-digit years below 50 are of the 2000s.
 struct FieldDate {
   int year = 0, year2 = 0, month = 0, day = 0, hour = 0, fhour = 0;
+  FieldHours hours;         // fhour is hours.stored()
+  bool whole_hours = true;  // false: the times are not whole hours (hours and fhour are then 0)
   // A date every output file name can hold: month 1 to 12, day and hour of
   // two digits.
   bool nameable() const;

@@ -67,8 +67,9 @@ std::vector<int> row_counts(bool south) {
 
 // The message of one run's field on octant `letter`, coded as NCEP codes
 // the octants: GRIB1 grid 37 + k with time-range indicator 4, or a GRIB2
-// reduced grid with product template 4.8 (accumulation).
-std::string octant_message(const RunField& run, char letter) {
+// reduced grid with product template 4.8 (accumulation); `times`, when
+// given, codes the period in place of hours 0 to `p2`.
+std::string octant_message(const RunField& run, char letter, const std::string& times = "") {
   const bool south = letter >= 'M';
   const double lat1 = test::octant_first_lat(letter), lon1 = test::octant_first_lon(letter);
   std::ostringstream grid;
@@ -84,7 +85,10 @@ std::string octant_message(const RunField& run, char letter) {
       << ";\nset gridDefinition = " << 37 + (letter - 'I') << ";\n"
       << "set indicatorOfParameter = 61; set indicatorOfTypeOfLevel = 100; set level = 500;\n"
       << "set yearOfCentury = 8; set month = 1; set day = 15; set hour = " << run.hour << "; set minute = 0;\n"
-      << "set unitOfTimeRange = 1; set P1 = 0; set P2 = " << run.p2 << "; set timeRangeIndicator = 4;\n"
+      << (times.empty() ? "set unitOfTimeRange = 1; set P1 = 0; set P2 = " + std::to_string(run.p2) +
+                                "; set timeRangeIndicator = 4;"
+                          : times)
+      << "\n"
       << grid.str() << "set bitsPerValue = 16; set decimalScaleFactor = 0;\n"
       << test::values_rule(thinned_values(run, letter)) << "write;\n";
     return test::make_grib("reduced_ll_sfc_grib1", r.str());
@@ -96,7 +100,8 @@ std::string octant_message(const RunField& run, char letter) {
     << "set typeOfGeneratingProcess = 2; set generatingProcessIdentifier = " << run.process << ";\n"
     << "set typeOfFirstFixedSurface = 100; set scaleFactorOfFirstFixedSurface = 0;"
     << " set scaledValueOfFirstFixedSurface = 50000;\n"
-    << "set stepUnits = 1; set stepRange = \"0-" << run.p2 << "\"; set typeOfStatisticalProcessing = 1;\n"
+    << "set typeOfStatisticalProcessing = 1;\n"
+    << (times.empty() ? "set stepUnits = 1; set stepRange = \"0-" + std::to_string(run.p2) + "\";" : times) << "\n"
     << "set bitsPerValue = 16; set decimalScaleFactor = 0;\n"
     << test::values_rule(thinned_values(run, letter)) << "write;\n";
   return test::make_grib("reduced_ll_sfc_grib2", r.str());
@@ -226,6 +231,58 @@ TEST(CollectRunsInProcess, RetryLetterStaysWithItsOwnFile) {
   EXPECT_FALSE(dir.exists("GRIDDATA/JAN1A0812.ABC-I"));
   EXPECT_EQ(dir.read("GRIDDATA/JAN150812.GFA-I"), "not a grid file");
   EXPECT_EQ(con.back(), "    TOTAL INGEST ERRORS =           0");
+}
+
+// Octants I (GRIB1) and M (GRIB2) of one accumulation over hours 0 to 6,
+// their times in other units: the same hours make one field of both
+// octants, stored at hour 6; a period that is not whole hours is refused by
+// the inventory pass and counted, and the field lacks that octant.
+TEST(CollectRunsInProcess, TimesInOtherUnitsAreTakenInHours) {
+  struct Case {
+    const char* what;
+    std::string grib1_times, grib2_times;
+    std::vector<std::string> pass_lines;  // console lines of the inventory pass's refusals
+    long pass_errors, loop_errors;
+    bool stored;
+  };
+  const std::string minutes_0_360 =
+      "set indicatorOfUnitOfTimeRange = 0; set forecastTime = 0; set indicatorOfUnitForTimeRange = 0; "
+      "set lengthOfTimeRange = 360;";
+  const Case cases[] = {
+      {"hours and minutes", "", minutes_0_360, {}, 0, 0, true},
+      {"6-hour units and hours", "set unitOfTimeRange = 11; set P1 = 0; set P2 = 1; set timeRangeIndicator = 4;", "",
+       {}, 0, 0, true},
+      {"90 minutes and 360 minutes", "set unitOfTimeRange = 0; set P1 = 0; set P2 = 90; set timeRangeIndicator = 4;",
+       minutes_0_360,
+       {"  **** FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =           0           0          90           4"}, 1,
+       1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    test::copy_examples(dir.path());
+    dir.write_lines("GRIB/GRIBMODL.DAT", {"081 GFA", "096 ABC"});
+    dir.write_lines("OCTETS.DAT", {"2 WAFS", "M1 1", "I1 2"});
+    const RunField run{96, 12, 6};
+    dir.write(test::octant_folder('I') + "/I.GRB", octant_message(run, 'I', c.grib1_times));
+    dir.write(test::octant_folder('M') + "/M.GRB2", octant_message(run, 'M', c.grib2_times));
+    dir.enter();
+    const test::InProcessRun r = test::run_in_process(dir);
+    const std::vector<std::string> con = r.con.lines();
+    for (const std::string& line : c.pass_lines) EXPECT_EQ(std::count(con.begin(), con.end(), line), 1) << line;
+    const std::string pass_total = "  **** TOTAL INGEST ERRORS =" + std::string(11, ' ') + std::to_string(c.pass_errors);
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), pass_total), 1) << pass_total;
+    const std::string loop_total = "    TOTAL INGEST ERRORS =" + std::string(11, ' ') + std::to_string(c.loop_errors);
+    EXPECT_EQ(std::count(con.begin(), con.end(), loop_total), 1) << loop_total;
+    const bool written = dir.exists("GRIDDATA/JAN150812.ABC-MI");
+    EXPECT_EQ(written, c.stored);
+    if (!written) continue;
+    const RefGridFile file(dir.read("GRIDDATA/JAN150812.ABC-MI"));
+    std::vector<std::pair<std::string, int>> fields;
+    for (const test::RefEntry& e : file.entries())
+      if (e.pname == "P06M") fields.emplace_back(e.lname, e.fhour);
+    EXPECT_EQ(fields, (std::vector<std::pair<std::string, int>>{{" 500", 6}}));
+  }
 }
 
 }  // namespace

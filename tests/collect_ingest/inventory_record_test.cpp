@@ -38,8 +38,10 @@ DecodedField octant_field() {
   f.kpds(9) = 1;
   f.kpds(10) = 15;
   f.kpds(11) = 12;
-  f.kpds(14) = 6;
+  f.kpds(13) = 0;  // 360 minutes: P1 in two octets
+  f.kpds(14) = 360;
   f.kpds(15) = 0;
+  f.kpds(16) = 10;
   f.kens(1) = 1;
   f.kens(2) = 3;
   f.kens(3) = 2;
@@ -48,11 +50,14 @@ DecodedField octant_field() {
   return f;
 }
 
+// The field's times in hours.
+constexpr FieldHours kHours{6, 0};
+
 const std::string kPath = test::path80("\\NIMBULAR32\\GRIB\\WAFS\\OctantI\\W37.GRB");
 
 TEST(InventoryRecordTest, Grib1RecordBytesFieldByField) {
-  InventoryRecord r = make_inventory_record(kPath, octant_field(), 2, 5001, 3510, 0, false);
-  // Words 1-11 (KPDS 1, 2, 5, 6, 7, 8, 9, 10, 11, 14, 15), 12-16 (KENS),
+  InventoryRecord r = make_inventory_record(kPath, octant_field(), kHours, 2, 5001, 3510, 0, false);
+  // Words 1-11 (KPDS 1, 2, 5, 6, 7, 8, 9, 10, 11, then P1 and P2 in hours), 12-16 (KENS),
   // 17 grid, 18 ISTREC, 19 ISTBYT, 20 ILNGTH, 21 IFLD - 1, 22 ONEFLD.
   const std::string words = from_hex(
       "07000000 60000000 0B000000 64000000 F4010000 08000000 01000000 0F000000 0C000000 06000000 00000000"
@@ -69,7 +74,7 @@ TEST(InventoryRecordTest, Grib1RecordBytesFieldByField) {
 
 TEST(InventoryRecordTest, Grib2FieldKeepsItsPlaceInTheMessage) {
   // The third field of a message that has more: two fields before it, ONEFLD true.
-  InventoryRecord r = make_inventory_record(kPath, octant_field(), 1, 1, 2000, 3, true);
+  InventoryRecord r = make_inventory_record(kPath, octant_field(), kHours, 1, 1, 2000, 3, true);
   const auto bytes = encode(r);
   EXPECT_EQ(std::string(bytes.begin() + 160, bytes.end()), from_hex("02000000 FFFFFFFF"));
   EXPECT_EQ(r.fields_before(), 2);
@@ -106,7 +111,7 @@ TEST(InventoryRecordTest, EndMarkerAfterTheLastRecordAndRecordKinds) {
   dir.enter();
   InventoryFile file;
   ASSERT_EQ(file.open(kWorkInventory), ios::kOk);
-  InventoryRecord r = make_inventory_record(kPath, octant_field(), 1, 1, 3510, 0, false);
+  InventoryRecord r = make_inventory_record(kPath, octant_field(), kHours, 1, 1, 3510, 0, false);
   for (int n = 1; n <= 3; ++n) ASSERT_EQ(file.write(n, r), ios::kOk);
   ASSERT_EQ(file.blanki(3), ios::kOk);
   file.close();

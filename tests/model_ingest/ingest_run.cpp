@@ -42,6 +42,28 @@ std::string EcCodes::make(const std::string& sample, const std::string& rules) {
   return read_file(out);
 }
 
+std::string EcCodes::set(const std::string& message, const std::string& settings) {
+  const std::string n = std::to_string(++serial_);
+  const fs::path in = work_ / ("set" + n + ".grib");
+  const fs::path out = work_ / ("set" + n + ".out.grib");
+  write_bytes(in, message);
+  run("grib_set -s " + settings + " " + in.string() + " " + out.string());
+  return read_file(out);
+}
+
+std::optional<std::string> EcCodes::get(const std::string& message, const std::string& keys, const std::string& settings) {
+  const std::string n = std::to_string(++serial_);
+  const fs::path in = work_ / ("get" + n + ".grib");
+  const fs::path out = work_ / ("get" + n + ".txt");
+  write_bytes(in, message);
+  const std::string command = "grib_get " + (settings.empty() ? "" : "-s " + settings + " ") + "-p " + keys + " " +
+                              in.string() + " > " + out.string() + " 2> /dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::string text = read_file(out);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 std::vector<EcCodes::Point> EcCodes::points(const std::string& message) {
   auto each = points_each(message);
   if (each.size() != 1) throw std::runtime_error("grib_get_data gave " + std::to_string(each.size()) + " fields");

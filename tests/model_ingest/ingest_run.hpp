@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ class EcCodes {
     double value = 0;
     bool missing = false;
   };
+  // The message as grib_set makes it with the given settings ("edition=1").
+  std::string set(const std::string& message, const std::string& settings);
+  // What grib_get -p `keys` prints for one message, with -s `settings` when
+  // given; nullopt when grib_get fails.
+  std::optional<std::string> get(const std::string& message, const std::string& keys, const std::string& settings = "");
+
   // The points of one message as grib_get_data gives them.
   std::vector<Point> points(const std::string& message);
   // The points of each of a string of whole messages, from one grib_get_data

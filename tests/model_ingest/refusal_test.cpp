@@ -401,6 +401,39 @@ TEST(RefusalTest, UnknownParameterIsStoredUnscaled) {
   EXPECT_EQ(std::count(con.begin(), con.end(), "  TOTAL INGEST ERRORS =           1"), 1);
 }
 
+// ecCodes' GRIB2 surface sample holds a height above the ground (surface
+// 103) without its scale factor and scaled value: a level without a name,
+// stored under "####" and counted, the GridFile written. (The sample's
+// values are set to make a message of 200 bytes or more.)
+TEST(RefusalTest, Grib2LevelWithoutItsValueIsStoredUnderHashes) {
+  Installation inst;
+  std::string values;
+  for (const double v : ramp(16, 31)) values += (values.empty() ? "" : ",") + std::to_string(static_cast<int>(v));
+  const std::string msg = inst.eccodes().make(
+      "regular_ll_sfc_grib2.tmpl",
+      "set generatingProcessIdentifier = 96; set bitsPerValue = 16;\nset values = {" + values + "};\nwrite;\n");
+  ASSERT_EQ(inst.eccodes().get(msg, "typeOfFirstFixedSurface:i,scaleFactorOfFirstFixedSurface,scaledValueOfFirstFixedSurface"),
+            "103 MISSING MISSING");
+  inst.add_input("SFC.GRB", msg);
+  ASSERT_EQ(inst.run().exit_status, 0) << inst.result().out;
+  const auto con = inst.console();
+  EXPECT_EQ(std::count(con.begin(), con.end(), "  UNKNOWN GRID LEVEL     255"), 1);
+  EXPECT_EQ(std::count(con.begin(), con.end(), "  TOTAL INGEST ERRORS =           1"), 1);
+  const auto log = inst.log();
+  auto at = log.begin();
+  for (const std::string want : {" levelcnv: GRIB2 Levels          103         255  not recognized.",
+                                 "  ****ERROR  UNKNOWN GRID LEVEL     255",
+                                 " INPUT YR/MO/DY/HR/FHR/LVL=2007/ 3/23/12/  0/#### - PARAM= 11  (TMPK####)"}) {
+    at = std::find(at, log.end(), want);
+    EXPECT_NE(at, log.end()) << "log line missing or out of order: " << want;
+  }
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("cnv21:") != std::string::npos; }), 0);
+  ASSERT_EQ(inst.outputs(), std::vector<std::string>{"MAR230712.GFS255"});
+  const auto grids = stored_grids(RefGridFile(inst.output("MAR230712.GFS255")));
+  const StoredGrid& g = find_grid(grids, "TMPK", "####", 0);
+  EXPECT_EQ(g.grid.values.size(), 16u * 31u);
+}
+
 // A Mercator grid scanned from south to north is stored with its latitudes
 // exchanged; the log shows the description the file holds.
 TEST(RefusalTest, MercatorDescriptionLoggedAsStored) {

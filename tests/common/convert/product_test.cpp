@@ -67,7 +67,7 @@ TEST(LevelCnv, SurfacePairs) {
   for (const Case& c : cases) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_TRUE(LEVELCNV(point_template(c.t1, c.s1, c.v1, c.t2, c.s2, c.v2), type, value, log));
+    LEVELCNV(point_template(c.t1, c.s1, c.v1, c.t2, c.s2, c.v2), type, value, log);
     EXPECT_EQ(type, c.type) << c.t1 << "/" << c.t2;
     EXPECT_EQ(value, c.value) << c.t1 << "/" << c.t2;
     EXPECT_TRUE(log.lines().empty()) << c.t1 << "/" << c.t2;
@@ -84,33 +84,45 @@ TEST(LevelCnv, UnknownPairIsLogged) {
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_TRUE(LEVELCNV(point_template(pairs[i][0], 0, 10, pairs[i][1], 0, 5), type, value, log));
+    LEVELCNV(point_template(pairs[i][0], 0, 10, pairs[i][1], 0, 5), type, value, log);
     EXPECT_EQ(type, 255);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(log.lines(), std::vector<std::string>{lines[i]});
   }
 }
 
-TEST(LevelCnv, MissingOrOversizedLevelIsRefused) {
+// A level the pair needs without its value, or beyond 32 bits, is a level
+// the conversion cannot name: type 255, value 0 and the line of an unknown
+// pair; the product definition is made all the same.
+TEST(LevelCnv, MissingOrOversizedLevelIsNotRecognized) {
   struct Case {
     std::vector<std::int32_t> pdt;
     const char* line;
   };
   const Case cases[] = {
-      {point_template(100, kMissingScale, 50000), " levelcnv: GRIB2 Levels          100         255 have a missing value."},
-      {point_template(100, 0, kMissingValue), " levelcnv: GRIB2 Levels          100         255 have a missing value."},
-      {point_template(100, 255, 50000), " levelcnv: GRIB2 Levels          100         255 have a missing value."},
+      {point_template(100, kMissingScale, 50000), " levelcnv: GRIB2 Levels          100         255  not recognized."},
+      {point_template(100, 0, kMissingValue), " levelcnv: GRIB2 Levels          100         255  not recognized."},
+      {point_template(100, 255, 50000), " levelcnv: GRIB2 Levels          100         255  not recognized."},
+      {point_template(103, kMissingScale, kMissingValue), " levelcnv: GRIB2 Levels          103         255  not recognized."},
       {point_template(108, 0, 3000, 108, kMissingScale, 0),
-       " levelcnv: GRIB2 Levels          108         108 have a missing value."},
-      {point_template(109, -9, 2000000000), " levelcnv: GRIB2 Levels          109         255 have a value out of range."},
+       " levelcnv: GRIB2 Levels          108         108  not recognized."},
+      {point_template(109, -9, 2000000000), " levelcnv: GRIB2 Levels          109         255  not recognized."},
   };
   for (const Case& c : cases) {
     CaptureSink log;
     std::int32_t type = -1, value = -1;
-    EXPECT_FALSE(LEVELCNV(c.pdt, type, value, log));
-    EXPECT_EQ(type, 255);
-    EXPECT_EQ(value, 0);
+    LEVELCNV(c.pdt, type, value, log);
+    EXPECT_EQ(type, 255) << c.line;
+    EXPECT_EQ(value, 0) << c.line;
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+
+    CaptureSink con, pds_log;
+    Kpds kpds{};
+    ASSERT_EQ(MAKEPDS(0, kIdent, 0, c.pdt, 255, 0, kDrt, kpds, {con, pds_log}), kPdsOk) << c.line;
+    EXPECT_EQ(kpds[5], 255) << c.line;
+    EXPECT_EQ(kpds[6], 0) << c.line;
+    EXPECT_EQ(kpds[13], 12) << c.line;
+    EXPECT_EQ(pds_log.lines(), std::vector<std::string>{c.line});
   }
 }
 
@@ -171,18 +183,24 @@ std::vector<std::int32_t> stat_template(std::int32_t fcst, std::int32_t unit, st
 TEST(MakePds, StatisticalTemplate) {
   struct Case {
     std::int32_t fcst, unit, process, length, length_unit, missing;
-    std::int32_t p1, p2, tri;
+    std::int32_t k13, p1, p2, tri;
   };
   const Case cases[] = {
-      {6, 1, 1, 6, 1, 0, 6, 12, 4},     // 6-hour accumulation from hour 6
-      {0, 1, 0, 24, 1, 3, 0, 24, 3},    // average, 3 values missing
-      {12, 1, 2, 12, 1, 0, 12, 24, 2},  // maximum
-      {12, 1, 3, 1, 2, 0, 12, 36, 2},   // minimum over one day, forecast in hours
-      {6, 1, 4, 6, 1, 0, 6, 12, 5},     // difference
-      {6, 1, 255, 6, 1, 0, 6, 12, 2},
-      {6, 1, 7, 6, 1, 0, 6, 12, 0},
-      {360, 0, 1, 180, 0, 0, 360, 540, 4},  // minutes
-      {1, 2, 1, 24, 1, 0, 1, 2, 4},         // forecast in days, length in hours
+      {6, 1, 1, 6, 1, 0, 1, 6, 12, 4},     // 6-hour accumulation from hour 6
+      {0, 1, 0, 24, 1, 3, 1, 0, 24, 3},    // average, 3 values missing
+      {12, 1, 2, 12, 1, 0, 1, 12, 24, 2},  // maximum
+      {12, 1, 3, 1, 2, 0, 1, 12, 36, 2},   // minimum over one day, forecast in hours
+      {6, 1, 4, 6, 1, 0, 1, 6, 12, 5},     // difference
+      {6, 1, 255, 6, 1, 0, 1, 6, 12, 2},
+      {6, 1, 7, 6, 1, 0, 1, 6, 12, 0},
+      {360, 0, 1, 180, 0, 0, 0, 360, 540, 4},  // minutes
+      {1, 2, 1, 24, 1, 0, 2, 1, 2, 4},         // forecast in days, length in hours
+      {360, 0, 1, 6, 1, 0, 0, 360, 720, 4},    // forecast in minutes, length in hours
+      // Lengths the forecast time's unit does not hold: both in the length's unit.
+      {6, 1, 1, 30, 0, 0, 0, 360, 390, 4},     // half an hour after hour 6
+      {1, 2, 1, 6, 1, 0, 1, 24, 30, 4},        // 6 hours after day 1
+      {2, 10, 1, 1, 1, 0, 1, 6, 7, 4},         // an hour after 2 x 3 hours
+      {1, 1, 1, 1800, 13, 0, 254, 3600, 5400, 4},  // seconds
   };
   for (const Case& c : cases) {
     NullSink con, log;
@@ -191,6 +209,7 @@ TEST(MakePds, StatisticalTemplate) {
     ASSERT_EQ(MAKEPDS(0, kIdent, 8, pdt, 255, 0, kDrt, kpds, {con, log}), kPdsOk);
     EXPECT_EQ(kpds[4], 61);
     EXPECT_EQ(kpds[5], 1);
+    EXPECT_EQ(kpds[12], c.k13) << c.fcst << " in " << c.unit << ", " << c.length << " in " << c.length_unit;
     EXPECT_EQ(kpds[13], c.p1) << c.process;
     EXPECT_EQ(kpds[14], c.p2) << c.process;
     EXPECT_EQ(kpds[15], c.tri) << c.process;
@@ -243,8 +262,8 @@ TEST(MakePds, Refusals) {
        " makepds: Don:t know about predefined bit-map            5", 4},
       {"time range in months", 8, 255, stat_template(6, 1, 1, 1, 3, 0), kPdsBadTimeRange,
        " makepds: GRIB2 time range of           1 in unit           3 not expressible in unit           1", 0},
-      {"half an hour", 8, 255, stat_template(6, 1, 1, 30, 0, 0), kPdsBadTimeRange,
-       " makepds: GRIB2 time range of          30 in unit           0 not expressible in unit           1", 0},
+      {"hours after months", 8, 255, stat_template(1, 3, 1, 6, 1, 0), kPdsBadTimeRange,
+       " makepds: GRIB2 time range of           6 in unit           1 not expressible in unit           3", 0},
       {"short template", 8, 255, point_template(100, 0, 50000), kPdsShortTemplate,
        " makepds: GRIB2 PDT 4.           8 has too few values:          15", 0},
   };

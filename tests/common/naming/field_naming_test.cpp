@@ -13,27 +13,78 @@ DecodedField field_with(std::initializer_list<std::pair<int, int>> kpds) {
 
 TEST(FieldNamingTest, DateAndForecastHour) {
   struct Case {
-    int yy, month, day, hour, p1, p2;
+    int yy, month, day, hour, p1, p2, range;
     int year, fhour;
     bool nameable;
     const char* text;
   };
   const Case cases[] = {
-      {8, 1, 5, 12, 6, 0, 2008, 6, true, "JAN050812"},
-      {49, 12, 31, 0, 0, 0, 2049, 0, true, "DEC314900"},
-      {50, 6, 1, 18, 0, 12, 1950, 12, true, "JUN015018"},  // KPDS(15) when set
-      {99, 13, 1, 0, 0, 0, 1999, 0, false, nullptr},
-      {99, 0, 1, 0, 0, 0, 1999, 0, false, nullptr},
-      {8, 1, 100, 0, 0, 0, 2008, 0, false, nullptr},
+      {8, 1, 5, 12, 6, 0, 0, 2008, 6, true, "JAN050812"},
+      {49, 12, 31, 0, 0, 0, 1, 2049, 0, true, "DEC314900"},
+      {50, 6, 1, 18, 0, 12, 4, 1950, 12, true, "JUN015018"},  // the end of an accumulation
+      {99, 13, 1, 0, 0, 0, 0, 1999, 0, false, nullptr},
+      {99, 0, 1, 0, 0, 0, 0, 1999, 0, false, nullptr},
+      {8, 1, 100, 0, 0, 0, 0, 2008, 0, false, nullptr},
   };
   for (const Case& c : cases) {
-    const FieldDate d = field_date(field_with({{8, c.yy}, {9, c.month}, {10, c.day}, {11, c.hour}, {14, c.p1}, {15, c.p2}}));
+    const FieldDate d = field_date(field_with(
+        {{8, c.yy}, {9, c.month}, {10, c.day}, {11, c.hour}, {13, 1}, {14, c.p1}, {15, c.p2}, {16, c.range}}));
     EXPECT_EQ(d.year, c.year) << c.yy;
     EXPECT_EQ(d.fhour, c.fhour) << c.yy;
+    EXPECT_TRUE(d.whole_hours);
     EXPECT_EQ(d.nameable(), c.nameable) << c.yy << " " << c.month << " " << c.day;
     if (c.text != nullptr) {
       EXPECT_EQ(file_date_text(d), c.text);
     }
+  }
+}
+
+// P1 and P2 in hours by the unit (WMO code table 4); the stored hour is P2
+// when it is not 0, else P1, whatever the time range indicator.
+TEST(FieldNamingTest, TimesInHours) {
+  struct Case {
+    int unit, p1, p2, range;
+    bool whole;
+    int h1, h2, fhour;
+  };
+  const Case cases[] = {
+      {1, 6, 0, 0, true, 6, 0, 6},
+      {0, 360, 0, 10, true, 6, 0, 6},      // minutes, P1 in two octets
+      {0, 240, 0, 0, true, 4, 0, 4},
+      {0, 120, 240, 4, true, 2, 4, 4},     // an accumulation from 2 to 4 hours
+      {2, 1, 2, 4, true, 24, 48, 48},      // days
+      {10, 2, 0, 0, true, 6, 0, 6},        // 3 hours
+      {11, 1, 2, 4, true, 6, 12, 12},      // 6 hours
+      {12, 1, 0, 0, true, 12, 0, 12},      // 12 hours
+      {254, 3600, 0, 10, true, 1, 0, 1},   // seconds
+      {1, 6, 3, 0, true, 6, 3, 3},         // P2 set, whatever the range
+      {1, 6, 3, 1, true, 6, 3, 3},
+      {0, 360, 420, 0, true, 6, 7, 7},
+      {1, 0, 12, 3, true, 0, 12, 12},      // an average
+      {1, 12, 0, 4, true, 12, 0, 12},
+      {3, 0, 0, 0, true, 0, 0, 0},         // 0 is hour 0 in any unit
+      {255, 0, 0, 1, true, 0, 0, 0},
+      {0, 90, 0, 0, false, 0, 0, 0},       // an hour and a half
+      {0, 0, 90, 4, false, 0, 0, 0},
+      {254, 1800, 0, 0, false, 0, 0, 0},
+      {3, 1, 0, 0, false, 0, 0, 0},        // months and longer have no fixed length
+      {4, 1, 0, 0, false, 0, 0, 0},
+      {7, 1, 0, 0, false, 0, 0, 0},
+      {1, 0, 1, 113, true, 0, 1, 1},
+      {3, 0, 1, 3, false, 0, 0, 0},
+      {9, 6, 0, 0, false, 0, 0, 0},        // no unit of the table
+      {255, 6, 0, 0, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const DecodedField f = field_with({{8, 8}, {9, 1}, {10, 5}, {11, 12}, {13, c.unit}, {14, c.p1}, {15, c.p2}, {16, c.range}});
+    const auto hours = field_hours(f);
+    const FieldDate d = field_date(f);
+    EXPECT_EQ(hours.has_value(), c.whole) << c.unit << " " << c.p1 << " " << c.p2 << " " << c.range;
+    EXPECT_EQ(d.whole_hours, c.whole);
+    if (!hours) continue;
+    EXPECT_EQ(hours->p1, c.h1) << c.unit << " " << c.p1 << " " << c.p2 << " " << c.range;
+    EXPECT_EQ(hours->p2, c.h2) << c.unit << " " << c.p1 << " " << c.p2 << " " << c.range;
+    EXPECT_EQ(d.fhour, c.fhour) << c.unit << " " << c.p1 << " " << c.p2 << " " << c.range;
   }
 }
 
