@@ -38,20 +38,15 @@ float half_turn(float deg) {
   return a;
 }
 
-// The hemisphere of a conformal grid's centre pole (1 north, -1 south) and
-// its cone constant (1 for polar stereographic); h is 0 when the description
-// does not make a grid of that projection.
-struct Conformal {
-  float h = 0.0f;
-  float an = 1.0f;
-};
-Conformal conformal_of(const Kgds& kgds, std::string_view code) {
+// The hemisphere of a conformal grid's centre pole: 1 north, -1 south, 0
+// when the description does not make a grid of that projection.
+float hemisphere_of(const Kgds& kgds, std::string_view code) {
   if (code == "NLCC") {
-    if (auto g = nav::LambertGrid::from_kgds(kgds)) return {static_cast<float>(g->h), static_cast<float>(g->an)};
+    if (auto g = nav::LambertGrid::from_kgds(kgds)) return static_cast<float>(g->h);
   } else if (code == "NPST") {
-    if (auto g = nav::PolarStereographicGrid::from_kgds(kgds)) return {static_cast<float>(g->h), 1.0f};
+    if (auto g = nav::PolarStereographicGrid::from_kgds(kgds)) return static_cast<float>(g->h);
   }
-  return {};
+  return 0.0f;
 }
 
 // The Coriolis parameter from the sine of the latitude.
@@ -81,11 +76,9 @@ bool first_points_in_order(std::span<const std::int32_t> origin, std::size_t n) 
 
 }  // namespace
 
-float north_direction_offset(float orient_west, float alon, float h, float an) {
-  // The columns run along the orientation meridian, latitude increasing
-  // towards +y from either pole, so +y turns by h * AN times the point's
-  // longitude east of that meridian.
-  return half_turn(h * an * half_turn(orient_west - alon));
+float north_direction_offset(float orient_west, float alon, float h) {
+  // Seen from the pole the grid is centred on, east runs the other way.
+  return half_turn(h * half_turn(orient_west - alon));
 }
 
 float coriolis(float lat) { return coriolis_of_sine(std::sin(lat * kRad)); }
@@ -106,7 +99,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   if (latlon) values[3] *= 111.11111f;
   const float spacing = values[3] * 1000.0f;
   const float sin_true = std::sin(values[4] * kRad);
-  const Conformal cone = conformal_of(kgds, code);
+  const float hemisphere = hemisphere_of(kgds, code);
 
   const std::size_t n_nav = static_cast<std::size_t>(std::max(npts, 0));
   // Every array below is written whole before it is read. The grid
@@ -220,7 +213,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
       switch (form) {
         case Form::polar:
           // Map factor of the projection from the pole it is centred on.
-          a[k] = cone.h != 0.0f ? (cone.h * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
+          a[k] = hemisphere != 0.0f ? (hemisphere * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
           break;
         case Form::latlon:
           a[k] = spacing * c;
@@ -288,7 +281,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   fill_work([&](std::size_t k) {
     if (!placed(lat[k], lon[k])) return kFill;
     if (latlon || mercator) return 0.0f;
-    if (conformal && cone.h != 0.0f) return north_direction_offset(values[0], lon[k], cone.h, cone.an);
+    if (conformal && hemisphere != 0.0f) return north_direction_offset(values[0], lon[k], hemisphere);
     return kFill;
   });
   add("EDIR");

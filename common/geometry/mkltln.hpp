@@ -55,12 +55,14 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
                     const SubWindow& window, std::int32_t npts, std::span<const std::int32_t> origin,
                     GeometryTarget target, Io io, const GeometrySettings& settings = {});
 
-// EDIR of a point of a polar stereographic or Lambert grid: the bearing of
-// the grid's +y axis in degrees clockwise from north, in (-180, 180], from
-// the orientation longitude and the point's ALON (both west-positive; any
-// whole turns between them do not count), the hemisphere h of the centre pole
-// (1 north, -1 south) and the cone constant (1 for polar stereographic).
-float north_direction_offset(float orient_west, float alon, float h, float an);
+// EDIR of a point of a polar stereographic or Lambert grid: the orientation
+// longitude minus the point's ALON (both west-positive; any whole turns
+// between them do not count), that is the point's longitude east of the
+// orientation meridian, with the sign of the hemisphere h of the centre pole
+// (1 north, -1 south), in (-180, 180]. Times the cone constant of a Lambert
+// grid (1 for polar stereographic) it is the bearing of the grid's +y axis
+// in degrees clockwise from north.
+float north_direction_offset(float orient_west, float alon, float h);
 
 // Coriolis parameter at `lat` degrees, kept away from zero near the equator.
 float coriolis(float lat);

@@ -239,8 +239,9 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
         n = p1 == p2 ? std::sin(p1) : std::log(std::cos(p1) / std::cos(p2)) / std::log(t(p2) / t(p1));
         k_map = std::cos(p1) * std::pow(t(p1), n) / (std::cos(phi) * std::pow(t(phi), n));
       }
-      // EDIR: the bearing of the grid's +y axis, clockwise from north, in
-      // (-180, 180]: h n times the longitude east of the orientation meridian.
+      // EDIR: the orientation longitude minus the point's longitude, both
+      // west-positive (the longitude east of the orientation meridian), with
+      // the sign h, in (-180, 180]; the cone constant is left to the reader.
       auto half_turn = [](double a) {
         a = std::fmod(a, 360.0);
         if (a > 180) a -= 360;
@@ -248,11 +249,11 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
         return a;
       };
       const double dlon = half_turn(east(alon.values[k]) - 0.001 * kgds[6]);
-      const double bearing = half_turn(h * n * dlon);
-      const double edir_tol = half_step(edir) + n * half_step(alon) + 1e-3;
+      const double offset = half_turn(h * dlon);
+      const double edir_tol = half_step(edir) + half_step(alon) + 1e-3;
       EXPECT_GT(edir.values[k], -180 - edir_tol);
       EXPECT_LE(edir.values[k], 180 + edir_tol);
-      EXPECT_NEAR(std::fabs(half_turn(edir.values[k] - bearing)), 0.0, edir_tol);
+      EXPECT_NEAR(std::fabs(half_turn(edir.values[k] - offset)), 0.0, edir_tol);
       // DMAP: the grid length over the map factor. Polar stereographic
       // computes it from the formula; the Lambert grids measure the distance
       // to the neighbours of the row, so to within a fraction of a percent.
