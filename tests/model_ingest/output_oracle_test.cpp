@@ -203,7 +203,9 @@ Coded code(Installation& inst, const GridCase& c) {
 
 // The geometry grids other than ALAT and ALON, from the latitude and
 // longitude each point has in ALAT and ALON, to within the packing steps.
-void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grids) {
+// GRDX and GRDY are the stored column and row where no code moves the points
+// (where one does, the geometry grids test follows them).
+void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grids, bool moved) {
   auto grid = [&](const char* name) -> const RefGrid& { return find_grid(grids, name, "0000", 0).grid; };
   const RefGrid &alat = grid("ALAT"), &alon = grid("ALON"), &dmap = grid("DMAP"), &ffff = grid("FFFF"),
                 &edir = grid("EDIR"), &grdx = grid("GRDX"), &grdy = grid("GRDY");
@@ -214,8 +216,10 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
   for (std::size_t k = 0; k < alat.values.size(); ++k) {
     SCOPED_TRACE("point " + std::to_string(k));
     const double lat = alat.values[k], lat_err = half_step(alat) * rad;
-    EXPECT_NEAR(grdx.values[k], double(k % nx + 1), half_step(grdx) + 1e-4);
-    EXPECT_NEAR(grdy.values[k], double(k / nx + 1), half_step(grdy) + 1e-4);
+    if (!moved) {
+      EXPECT_NEAR(grdx.values[k], double(k % nx + 1), half_step(grdx) + 1e-4);
+      EXPECT_NEAR(grdy.values[k], double(k / nx + 1), half_step(grdy) + 1e-4);
+    }
     // Twice the earth's rotation rate times the sine of the latitude, kept
     // away from zero within 10 degrees of the equator.
     double f = 0.000145444 * std::sin(lat * rad);
@@ -368,7 +372,7 @@ void check_case(const GridCase& case_in, Program program) {
       }
       EXPECT_GT(checked, c.ni * c.nj / 2);
     }
-    check_geometry(file, grids);
+    check_geometry(file, grids, c.codes.find_first_of(">^X") != std::string::npos);
   }
 }
 
