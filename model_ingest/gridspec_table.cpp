@@ -150,39 +150,61 @@ std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, 
   return missing;
 }
 
-StorageOrder storage_order(const DecodedGrid& d, const GridPlacement& p, std::size_t places) {
-  StorageOrder order;
-  order.source.resize(places);
-  for (std::size_t i = 0; i < places; ++i) order.source[i] = static_cast<std::int32_t>(i);
-  std::vector<std::uint8_t> flags(places, 1);
-  auto span_of = [places](std::vector<std::int32_t>& v, std::int64_t n) {
-    return std::span<std::int32_t>(v).first(static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(places))));
-  };
-  // The listed-grid turns, over the grid as decoded.
-  std::vector<std::int32_t>& src = order.source;
+std::vector<std::int32_t> listed_turns(const DecodedGrid& d, std::size_t places) {
+  std::vector<std::int32_t> turned(places);
+  for (std::size_t i = 0; i < places; ++i) turned[i] = static_cast<std::int32_t>(i);
   if (d.npts > 0 && static_cast<std::size_t>(d.npts) <= places) {
-    const auto all = span_of(src, d.npts);
+    const auto all = std::span<std::int32_t>(turned).first(static_cast<std::size_t>(d.npts));
     if (d.whole_reversed) std::reverse(all.begin(), all.end());
     if (d.rows_mirrored)
       for (std::int64_t row = 0; row < d.ny; ++row)
         std::reverse(all.begin() + row * d.nx, all.begin() + (row + 1) * d.nx);
   }
-  order.value_source = src;
-  // The reorientation codes over the window: the moves go with every array,
-  // the pole-row fills with the values only.
+  return turned;
+}
+
+namespace {
+
+bool moves_points(char code) { return code == '>' || code == '^' || code == 'X'; }
+
+}  // namespace
+
+StorageOrder storage_order(const DecodedGrid& d, const GridPlacement& p, std::size_t places) {
+  StorageOrder order;
+  auto span_of = [places](std::vector<std::int32_t>& v, std::int64_t n) {
+    return std::span<std::int32_t>(v).first(static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(places))));
+  };
+  auto window_places = [places] {
+    std::vector<std::int32_t> v(places);
+    for (std::size_t i = 0; i < places; ++i) v[i] = static_cast<std::int32_t>(i);
+    return v;
+  };
+  // The place of the window each stored point takes: through the codes that
+  // move points for the flags and positions, through every code for the
+  // values (the pole-row fills copy values only).
+  std::vector<std::int32_t> held = window_places(), value_held = window_places();
+  std::vector<std::uint8_t> flags(places, 1);
   for (char code : {p.code1, p.code2}) {
-    const bool moves = code == '>' || code == '^' || code == 'X';
-    if (!reorient(code, span_of(order.value_source, p.npts), std::span<std::uint8_t>(flags), p.nx, p.ny)) {
+    if (!reorient(code, span_of(value_held, p.npts), std::span<std::uint8_t>(flags), p.nx, p.ny)) {
       order.refused = true;
       return order;
     }
-    if (moves) (void)reorient(code, span_of(src, p.npts), std::span<std::uint8_t>(flags), p.nx, p.ny);
+    if (moves_points(code)) (void)reorient(code, span_of(held, p.npts), std::span<std::uint8_t>(flags), p.nx, p.ny);
   }
   // The sub-window; cut with every flag "missing", it counts the places kept.
   std::vector<std::uint8_t> none(places, 0);
-  order.kept = cut_sub_window(span_of(src, p.npts), std::span<std::uint8_t>(none), p.window, p.sub);
+  order.kept = cut_sub_window(span_of(held, p.npts), std::span<std::uint8_t>(none), p.window, p.sub);
   std::fill(none.begin(), none.end(), 0);
-  (void)cut_sub_window(span_of(order.value_source, p.npts), std::span<std::uint8_t>(none), p.window, p.sub);
+  (void)cut_sub_window(span_of(value_held, p.npts), std::span<std::uint8_t>(none), p.window, p.sub);
+  if (moves_points(p.code1) || moves_points(p.code2)) order.held = held;
+  // The decoded point at each place: the listed-grid turns come first.
+  if (d.whole_reversed || d.rows_mirrored) {
+    const std::vector<std::int32_t> turned = listed_turns(d, places);
+    for (std::vector<std::int32_t>* map : {&held, &value_held})
+      for (std::int32_t& place : *map) place = turned[static_cast<std::size_t>(place)];
+  }
+  order.source = std::move(held);
+  order.value_source = std::move(value_held);
   return order;
 }
 

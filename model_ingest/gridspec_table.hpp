@@ -62,6 +62,10 @@ template <typename T>
 std::int64_t cut_sub_window(std::span<T> data, std::span<std::uint8_t> present, const SubWindow& window,
                             const SubWindow& keep);
 
+// The listed-grid turns over the decoded grid: for each of `places` places,
+// the decoded point it holds after them.
+std::vector<std::int32_t> listed_turns(const DecodedGrid& decoded, std::size_t places);
+
 // The one order in which a field's points are stored: the listed-grid turns
 // over the decoded grid, the reorientation codes over the window, then the
 // sub-window; built on point numbers once and applied alike to values,

@@ -191,11 +191,38 @@ void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const Storag
   const bool nav_reversed = field_.kgds(1) == 0 && (nav[3] > nav[6] || grid == 238 || grid == 243);
   const bool flip = decoded.decoder_rows_reversed != nav_reversed && gnx > 0 && gny > 1 &&
                     static_cast<std::int64_t>(gnx) * gny == p.npts;
+  auto nav_point = [&](std::int32_t k) { return flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k; };
+  std::span<float> work(field_.data());
+  const GeometryTarget target{keeper_.file(), keeper_.inventory(), keeper_.date(), profile_.inventory_slots,
+                              &field_.kgds_array()};
+  const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(p.nps, 0));
+
+  // Points the reorientation codes moved take the geometry of the place they
+  // came from: it is worked out on the window as the field was held before
+  // the codes (after the listed-grid turns), every point with its column
+  // and row and its neighbours in its row there.
+  if (!order.held.empty()) {
+    const auto window_points = static_cast<std::size_t>(std::max<std::int64_t>(p.npts, 0));
+    const bool turned = decoded.whole_reversed || decoded.rows_mirrored;
+    std::vector<std::int32_t> window_origin;
+    if (turned || flip) {
+      const std::vector<std::int32_t> turns = turned ? listed_turns(decoded, places) : std::vector<std::int32_t>{};
+      window_origin.resize(window_points);
+      for_point_parts(window_points, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t s = first; s < last; ++s)
+          window_origin[s] = nav_point(s < turns.size() ? turns[s] : static_cast<std::int32_t>(s));
+      });
+    }
+    const auto held = std::span<const std::int32_t>(order.held).first(std::min(stored, order.held.size()));
+    (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, GeometryPoints{p.window, window_origin, held, p.nxs, p.nys},
+                 static_cast<std::int32_t>(p.npts), target, io_, geometry_settings());
+    return;
+  }
+
   // The storage order's sources are the positions themselves unless the rows
   // are flipped or places past the window (which take position 0) are
   // stored. A field stored in place has no order built: its sources are its
   // places, and its stored points the navigation's first points in order.
-  const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(p.nps, 0));
   const bool in_place = order.source.empty();
   const std::size_t sources = in_place ? places : order.source.size();
   auto source_of = [&](std::size_t i) { return in_place ? static_cast<std::int32_t>(i) : order.source[i]; };
@@ -213,17 +240,13 @@ void ModelRunDriver::add_geometry_grids(const DecodedGrid& decoded, const Storag
           flipped[i] = 0;
           continue;
         }
-        const std::int32_t k = source_of(i);
-        flipped[i] = flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k;
+        flipped[i] = nav_point(source_of(i));
       }
     });
     origin = flipped;
   }
-  std::span<float> work(field_.data());
-  (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, p.sub, static_cast<std::int32_t>(p.npts), origin,
-               GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), profile_.inventory_slots,
-                              &field_.kgds_array()},
-               io_, geometry_settings());
+  (void)MKLTLN(work, nav, placement_.proj_values, p.proj_code, GeometryPoints{p.sub, origin, {}, p.nxs, p.nys},
+               static_cast<std::int32_t>(p.npts), target, io_, geometry_settings());
 }
 
 GeometrySettings ModelRunDriver::geometry_settings() {

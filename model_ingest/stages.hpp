@@ -38,6 +38,9 @@ struct DecodedGrid {
 struct StorageOrder {
   std::vector<std::int32_t> source;
   std::vector<std::int32_t> value_source;
+  // The place of the window (row after row) each stored point held before
+  // the reorientation codes moved it; empty when no code moves points.
+  std::vector<std::int32_t> held;
   std::int64_t kept = 0;  // the first `kept` places lie in the window
   bool refused = false;   // a quarter turn of a grid that is not square
 };

@@ -38,20 +38,15 @@ float half_turn(float deg) {
   return a;
 }
 
-// The hemisphere of a conformal grid's centre pole (1 north, -1 south) and
-// its cone constant (1 for polar stereographic); h is 0 when the description
-// does not make a grid of that projection.
-struct Conformal {
-  float h = 0.0f;
-  float an = 1.0f;
-};
-Conformal conformal_of(const Kgds& kgds, std::string_view code) {
+// The hemisphere of a conformal grid's centre pole: 1 north, -1 south, 0
+// when the description does not make a grid of that projection.
+float hemisphere_of(const Kgds& kgds, std::string_view code) {
   if (code == "NLCC") {
-    if (auto g = nav::LambertGrid::from_kgds(kgds)) return {static_cast<float>(g->h), static_cast<float>(g->an)};
+    if (auto g = nav::LambertGrid::from_kgds(kgds)) return static_cast<float>(g->h);
   } else if (code == "NPST") {
-    if (auto g = nav::PolarStereographicGrid::from_kgds(kgds)) return {static_cast<float>(g->h), 1.0f};
+    if (auto g = nav::PolarStereographicGrid::from_kgds(kgds)) return static_cast<float>(g->h);
   }
-  return {};
+  return 0.0f;
 }
 
 // The Coriolis parameter from the sine of the latitude.
@@ -61,8 +56,8 @@ float coriolis_of_sine(float sine) {
   return f;
 }
 
-// Whether stored point k is navigation point k for each of the n stored
-// points (an empty origin says so).
+// Whether point k is navigation point k for each of the n points (an empty
+// origin says so).
 bool first_points_in_order(std::span<const std::int32_t> origin, std::size_t n) {
   if (origin.empty()) return true;
   if (origin.size() < n) return false;
@@ -81,18 +76,18 @@ bool first_points_in_order(std::span<const std::int32_t> origin, std::size_t n) 
 
 }  // namespace
 
-float north_direction_offset(float orient_west, float alon, float h, float an) {
-  // The columns run along the orientation meridian, latitude increasing
-  // towards +y from either pole, so +y turns by h * AN times the point's
-  // longitude east of that meridian.
-  return half_turn(h * an * half_turn(orient_west - alon));
+float north_direction_offset(float orient_west, float alon, float h) {
+  // Seen from the pole the grid is centred on, east runs the other way.
+  return half_turn(h * half_turn(orient_west - alon));
 }
 
 float coriolis(float lat) { return coriolis_of_sine(std::sin(lat * kRad)); }
 
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
-                    const SubWindow& window, std::int32_t npts, std::span<const std::int32_t> origin,
-                    GeometryTarget target, Io io, const GeometrySettings& settings) {
+                    const GeometryPoints& points, std::int32_t npts, GeometryTarget target, Io io,
+                    const GeometrySettings& settings) {
+  const SubWindow& window = points.grid;
+  const std::span<const std::int32_t> origin = points.origin;
   io.log.write(FreeLine("MAP PROJECTION =     ").text(code));
   FreeLine gds("GRID DESCRIPTION SECTION =         ");
   for (std::int32_t w : target.description ? *target.description : kgds) gds.i32(w);
@@ -106,7 +101,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   if (latlon) values[3] *= 111.11111f;
   const float spacing = values[3] * 1000.0f;
   const float sin_true = std::sin(values[4] * kRad);
-  const Conformal cone = conformal_of(kgds, code);
+  const float hemisphere = hemisphere_of(kgds, code);
 
   const std::size_t n_nav = static_cast<std::size_t>(std::max(npts, 0));
   // Every array below is written whole before it is read. The grid
@@ -127,14 +122,14 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   own_x.reset();
 
   const std::size_t n = static_cast<std::size_t>(window.points());
-  // The navigation point of stored point k; n_nav when it has none.
+  // The navigation point of point k of the window; n_nav when it has none.
   auto at = [&](std::size_t k) -> std::size_t {
     if (!origin.empty()) return k < origin.size() ? static_cast<std::size_t>(origin[k]) : n_nav;
     return k;
   };
-  // Latitude and longitude of every stored point, in storage order: the
-  // navigation's own arrays when the stored points are its first points in
-  // order, else gathered into new ones (and the navigation's freed).
+  // Latitude and longitude of every point of the window, row after row: the
+  // navigation's own arrays when those are its first points in order, else
+  // gathered into new ones (and the navigation's freed).
   const float* lat = rlat.get();
   const float* lon = rlon.get();
   std::unique_ptr<float[]> gathered_lat, gathered_lon;
@@ -157,16 +152,35 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   std::int32_t next = 0;
   const std::int32_t ni = window.i2 - window.i1 + 1;
   const std::int32_t nj = window.j2 - window.j1 + 1;
-  auto add_values = [&](std::span<float> values, std::string_view name) {
-    next = ADDGRD(target.file, target.inventory, values.first(n), ni, nj, 1.0f, make_name4(name), make_name4("0000"),
-                  0, target.date, target.maxrec, io)
+  // Each grid is worked out in g, one value a point of `window`: in the work
+  // space itself when those points are stored as they are, else in an array
+  // of its own, from which the stored points take theirs.
+  const std::span<const std::int32_t> stored = points.stored;
+  const bool reordered = !stored.empty();
+  std::unique_ptr<float[]> own_grid;
+  float* g = reordered ? (own_grid = std::make_unique_for_overwrite<float[]>(n)).get() : a.data();
+  auto add = [&](std::string_view name) {
+    std::int32_t out_ni = ni, out_nj = nj;
+    std::size_t out = n;
+    if (reordered) {
+      out_ni = points.ni;
+      out_nj = points.nj;
+      out = stored.size();
+      for_point_parts(out, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+          const auto from = static_cast<std::size_t>(stored[k]);
+          a[k] = stored[k] >= 0 && from < n ? g[from] : kFill;
+        }
+      });
+    }
+    next = ADDGRD(target.file, target.inventory, a.first(out), out_ni, out_nj, 1.0f, make_name4(name),
+                  make_name4("0000"), 0, target.date, target.maxrec, io)
                .next;
   };
-  auto add = [&](std::string_view name) { add_values(a, name); };
-  // Fills a[k] with value(k) for every stored point, in parts.
+  // Fills g[k] with value(k) for every point, in parts.
   auto fill_work = [&](const auto& value) {
     for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-      for (std::size_t k = first; k < last; ++k) a[k] = value(k);
+      for (std::size_t k = first; k < last; ++k) g[k] = value(k);
     });
   };
 
@@ -185,7 +199,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     }
   }
 
-  // The column of stored point k is i1 + k mod NI and its row j1 + k div NI;
+  // The column of point k is i1 + k mod NI and its row j1 + k div NI;
   // a part starts from those of its first point and steps along.
   const auto row_length = static_cast<std::size_t>(ni);
   enum class Form { latlon, mercator, lambert, polar, other };
@@ -208,7 +222,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     float c = 0.0f, s = 0.0f;
     for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1) {
       if (!placed(lat[k], lon[k])) {
-        a[k] = kFill;
+        g[k] = kFill;
         continue;
       }
       if (const auto bits = std::bit_cast<std::uint32_t>(lat[k]); !have_sines || bits != sines_of) {
@@ -220,13 +234,13 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
       switch (form) {
         case Form::polar:
           // Map factor of the projection from the pole it is centred on.
-          a[k] = cone.h != 0.0f ? (cone.h * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
+          g[k] = hemisphere != 0.0f ? (hemisphere * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
           break;
         case Form::latlon:
-          a[k] = spacing * c;
+          g[k] = spacing * c;
           break;
         case Form::mercator:
-          a[k] = true_lat_cos != 0.0f ? spacing * c / true_lat_cos : kFill;
+          g[k] = true_lat_cos != 0.0f ? spacing * c / true_lat_cos : kFill;
           break;
         case Form::lambert: {
           // Distance to the neighbours in the row: one step at the row's
@@ -246,16 +260,16 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
           }
           const float lat1 = lat[p], lon1 = lon[p], lat2 = lat[q], lon2 = lon[q];
           if (!placed(lat1, lon1) || !placed(lat2, lon2)) {
-            a[k] = kFill;
+            g[k] = kFill;
           } else {
             if (factor == 111111.11f) cosine = std::cos((lat1 + lat2) / 2.0f * kRad);
             const float dlat = lat2 - lat1, dlon = short_way(lon2 - lon1) * cosine;
-            a[k] = factor * std::sqrt(dlat * dlat + 1e-20f + dlon * dlon);
+            g[k] = factor * std::sqrt(dlat * dlat + 1e-20f + dlon * dlon);
           }
           break;
         }
         case Form::other:
-          a[k] = kFill;
+          g[k] = kFill;
           break;
       }
     }
@@ -269,7 +283,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     float s = 0.0f;
     for (std::size_t k = first; k < last; ++k) {
       if (!placed(lat[k], lon[k])) {
-        a[k] = kFill;
+        g[k] = kFill;
         continue;
       }
       if (const auto bits = std::bit_cast<std::uint32_t>(lat[k]); !have_sine || bits != sine_of) {
@@ -277,7 +291,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
         sine_of = bits;
         have_sine = true;
       }
-      a[k] = coriolis_of_sine(s);
+      g[k] = coriolis_of_sine(s);
     }
   });
   add("FFFF");
@@ -288,7 +302,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   fill_work([&](std::size_t k) {
     if (!placed(lat[k], lon[k])) return kFill;
     if (latlon || mercator) return 0.0f;
-    if (conformal && cone.h != 0.0f) return north_direction_offset(values[0], lon[k], cone.h, cone.an);
+    if (conformal && hemisphere != 0.0f) return north_direction_offset(values[0], lon[k], hemisphere);
     return kFill;
   });
   add("EDIR");
@@ -298,7 +312,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
     std::size_t column = first % row_length;
     for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1)
-      a[k] = static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
+      g[k] = static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
   });
   add("GRDX");
   io.con.write(" CALCULATING GRID POINT Y DIRECTION");
@@ -307,7 +321,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     std::size_t column = first % row_length;
     std::size_t row = first / row_length;
     for (std::size_t k = first; k < last; ++k) {
-      a[k] = static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
+      g[k] = static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
       if (++column == row_length) {
         column = 0;
         ++row;

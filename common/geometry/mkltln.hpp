@@ -33,6 +33,21 @@ struct SubWindow {
   std::int64_t points() const { return static_cast<std::int64_t>(i2 - i1 + 1) * (j2 - j1 + 1); }
 };
 
+// The points the geometry grids are worked out on, and the points stored.
+// The grids are worked out on the points of `grid` (its columns and rows,
+// row after row): point k lies at navigation point origin[k], or at
+// navigation point k when `origin` is empty. When `stored` is empty those
+// points are stored as they are; else the stored grid is ni by nj points and
+// its point k takes everything point stored[k] has: its position, grid
+// length and direction, and its column and row (none when stored[k] is past
+// the points of `grid`).
+struct GeometryPoints {
+  SubWindow grid;
+  std::span<const std::int32_t> origin;
+  std::span<const std::int32_t> stored;
+  std::int32_t ni = 0, nj = 0;
+};
+
 // A grid added between ALON and DMAP (the MOS program's surface height): it
 // fills `values` (one per navigation point of the grid, in its own order)
 // from the grid's description and returns false to add nothing.
@@ -45,22 +60,23 @@ struct GeometrySettings {
   ExtraGeometryGrid extra;
 };
 
-// MKLTLN. `a` is work space of at least npts reals; `values` are the five
-// projection values (value 4 is turned into kilometres for "LTLN"); `code` is
-// "LTLN", "MERC", "NLCC" or "NPST". `origin` gives, for each stored point (in
-// storage order), the index of the navigation point whose value it holds;
-// empty means the stored points are the first navigation points in order.
+// MKLTLN. `a` is work space of at least npts reals and of as many as the
+// points worked out and stored; `values` are the five projection values
+// (value 4 is turned into kilometres for "LTLN"); `code` is "LTLN", "MERC",
+// "NLCC" or "NPST"; npts is the number of points the navigation covers.
 // Returns the record number of the last ADDGRD (its look-ahead).
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
-                    const SubWindow& window, std::int32_t npts, std::span<const std::int32_t> origin,
-                    GeometryTarget target, Io io, const GeometrySettings& settings = {});
+                    const GeometryPoints& points, std::int32_t npts, GeometryTarget target, Io io,
+                    const GeometrySettings& settings = {});
 
-// EDIR of a point of a polar stereographic or Lambert grid: the bearing of
-// the grid's +y axis in degrees clockwise from north, in (-180, 180], from
-// the orientation longitude and the point's ALON (both west-positive; any
-// whole turns between them do not count), the hemisphere h of the centre pole
-// (1 north, -1 south) and the cone constant (1 for polar stereographic).
-float north_direction_offset(float orient_west, float alon, float h, float an);
+// EDIR of a point of a polar stereographic or Lambert grid: the orientation
+// longitude minus the point's ALON (both west-positive; any whole turns
+// between them do not count), that is the point's longitude east of the
+// orientation meridian, with the sign of the hemisphere h of the centre pole
+// (1 north, -1 south), in (-180, 180]. Times the cone constant of a Lambert
+// grid (1 for polar stereographic) it is the bearing of the grid's +y axis
+// in degrees clockwise from north.
+float north_direction_offset(float orient_west, float alon, float h);
 
 // Coriolis parameter at `lat` degrees, kept away from zero near the equator.
 float coriolis(float lat);

@@ -68,7 +68,8 @@ TEST(SubWindowTest, KeepsRowsOfTheSubWindowAndCountsMissing) {
 
 // The storage order worked out by hand on small grids (point numbers
 // 0-based, rows of the window one after the other): where each stored point
-// comes from for flags and positions, and for values.
+// comes from for flags and positions, and for values, and which place of the
+// window it held before the codes moved it (none when no code moves points).
 TEST(StorageOrderTest, OneOrderForValuesFlagsAndPositions) {
   struct Case {
     const char* what;
@@ -76,22 +77,24 @@ TEST(StorageOrderTest, OneOrderForValuesFlagsAndPositions) {
     bool whole, mirrored;      // listed-grid turns
     char code1, code2;
     SubWindow sub;
-    std::vector<std::int32_t> source, value_source;
+    std::vector<std::int32_t> source, value_source, held;
     std::int64_t kept;
   };
   const Case cases[] = {
       {"row reversal, then the eastern two columns", 3, 2, false, false, '>', ' ', {2, 3, 1, 2},
-       {1, 0, 4, 3}, {1, 0, 4, 3}, 4},
+       {1, 0, 4, 3}, {1, 0, 4, 3}, {1, 0, 4, 3}, 4},
       {"northern row filled from its first point: values only", 3, 2, false, false, 'N', ' ', {1, 3, 1, 2},
-       {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 3, 3}, 6},
+       {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 3, 3}, {}, 6},
       {"southern row filled, then rows exchanged", 3, 2, false, false, 'S', '^', {1, 3, 1, 2},
-       {3, 4, 5, 0, 1, 2}, {3, 4, 5, 0, 0, 0}, 6},
+       {3, 4, 5, 0, 1, 2}, {3, 4, 5, 0, 0, 0}, {3, 4, 5, 0, 1, 2}, 6},
       {"turned whole, then each row mirrored: the row order reversed", 3, 2, true, true, ' ', ' ', {1, 3, 1, 2},
-       {3, 4, 5, 0, 1, 2}, {3, 4, 5, 0, 1, 2}, 6},
+       {3, 4, 5, 0, 1, 2}, {3, 4, 5, 0, 1, 2}, {}, 6},
+      {"turned whole, then each row reversed by its code: the places held are those after the turn", 3, 2, true,
+       false, '>', ' ', {1, 3, 1, 2}, {3, 4, 5, 0, 1, 2}, {3, 4, 5, 0, 1, 2}, {2, 1, 0, 5, 4, 3}, 6},
       {"quarter turn of a square grid", 2, 2, false, false, 'X', ' ', {1, 2, 1, 2},
-       {1, 3, 0, 2}, {1, 3, 0, 2}, 4},
+       {1, 3, 0, 2}, {1, 3, 0, 2}, {1, 3, 0, 2}, 4},
       {"a sub-window reaching past the window keeps what lies inside", 3, 2, false, false, ' ', ' ', {2, 4, 1, 2},
-       {1, 2, 4, 5, 4, 5}, {1, 2, 4, 5, 4, 5}, 4},
+       {1, 2, 4, 5, 4, 5}, {1, 2, 4, 5, 4, 5}, {}, 4},
   };
   for (const Case& c : cases) {
     DecodedGrid d;
@@ -110,6 +113,7 @@ TEST(StorageOrderTest, OneOrderForValuesFlagsAndPositions) {
     };
     EXPECT_EQ(first(order.source), c.source) << c.what;
     EXPECT_EQ(first(order.value_source), c.value_source) << c.what;
+    EXPECT_EQ(order.held.empty() ? order.held : first(order.held), c.held) << c.what;
     EXPECT_EQ(order.kept, c.kept) << c.what;
   }
 }

@@ -203,7 +203,9 @@ Coded code(Installation& inst, const GridCase& c) {
 
 // The geometry grids other than ALAT and ALON, from the latitude and
 // longitude each point has in ALAT and ALON, to within the packing steps.
-void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grids) {
+// GRDX and GRDY are the stored column and row where no code moves the points
+// (where one does, the geometry grids test follows them).
+void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grids, bool moved) {
   auto grid = [&](const char* name) -> const RefGrid& { return find_grid(grids, name, "0000", 0).grid; };
   const RefGrid &alat = grid("ALAT"), &alon = grid("ALON"), &dmap = grid("DMAP"), &ffff = grid("FFFF"),
                 &edir = grid("EDIR"), &grdx = grid("GRDX"), &grdy = grid("GRDY");
@@ -214,8 +216,10 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
   for (std::size_t k = 0; k < alat.values.size(); ++k) {
     SCOPED_TRACE("point " + std::to_string(k));
     const double lat = alat.values[k], lat_err = half_step(alat) * rad;
-    EXPECT_NEAR(grdx.values[k], double(k % nx + 1), half_step(grdx) + 1e-4);
-    EXPECT_NEAR(grdy.values[k], double(k / nx + 1), half_step(grdy) + 1e-4);
+    if (!moved) {
+      EXPECT_NEAR(grdx.values[k], double(k % nx + 1), half_step(grdx) + 1e-4);
+      EXPECT_NEAR(grdy.values[k], double(k / nx + 1), half_step(grdy) + 1e-4);
+    }
     // Twice the earth's rotation rate times the sine of the latitude, kept
     // away from zero within 10 degrees of the equator.
     double f = 0.000145444 * std::sin(lat * rad);
@@ -239,8 +243,9 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
         n = p1 == p2 ? std::sin(p1) : std::log(std::cos(p1) / std::cos(p2)) / std::log(t(p2) / t(p1));
         k_map = std::cos(p1) * std::pow(t(p1), n) / (std::cos(phi) * std::pow(t(phi), n));
       }
-      // EDIR: the bearing of the grid's +y axis, clockwise from north, in
-      // (-180, 180]: h n times the longitude east of the orientation meridian.
+      // EDIR: the orientation longitude minus the point's longitude, both
+      // west-positive (the longitude east of the orientation meridian), with
+      // the sign h, in (-180, 180]; the cone constant is left to the reader.
       auto half_turn = [](double a) {
         a = std::fmod(a, 360.0);
         if (a > 180) a -= 360;
@@ -248,11 +253,11 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
         return a;
       };
       const double dlon = half_turn(east(alon.values[k]) - 0.001 * kgds[6]);
-      const double bearing = half_turn(h * n * dlon);
-      const double edir_tol = half_step(edir) + n * half_step(alon) + 1e-3;
+      const double offset = half_turn(h * dlon);
+      const double edir_tol = half_step(edir) + half_step(alon) + 1e-3;
       EXPECT_GT(edir.values[k], -180 - edir_tol);
       EXPECT_LE(edir.values[k], 180 + edir_tol);
-      EXPECT_NEAR(std::fabs(half_turn(edir.values[k] - bearing)), 0.0, edir_tol);
+      EXPECT_NEAR(std::fabs(half_turn(edir.values[k] - offset)), 0.0, edir_tol);
       // DMAP: the grid length over the map factor. Polar stereographic
       // computes it from the formula; the Lambert grids measure the distance
       // to the neighbours of the row, so to within a fraction of a percent.
@@ -367,7 +372,7 @@ void check_case(const GridCase& case_in, Program program) {
       }
       EXPECT_GT(checked, c.ni * c.nj / 2);
     }
-    check_geometry(file, grids);
+    check_geometry(file, grids, c.codes.find_first_of(">^X") != std::string::npos);
   }
 }
 

@@ -28,6 +28,7 @@ struct GeometryCase {
   std::int32_t nx, ny;          // the grid
   SubWindow window;             // stored columns and rows
   bool flipped_rows;            // stored rows taken from the grid's last row up
+  bool turned = false;          // the window's points stored turned by 180 degrees
 };
 
 // Stored point k of the window comes from navigation point origin[k].
@@ -68,7 +69,10 @@ GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::Scratch
   std::vector<float> work(static_cast<std::size_t>(std::max<std::int64_t>(stored, c.nx * c.ny)));
   std::array<float, 5> values = c.values;
   const std::vector<std::int32_t> origin = origin_of(c);
-  (void)MKLTLN(work, c.kgds, values, c.code, c.window, c.nx * c.ny, origin,
+  std::vector<std::int32_t> turned;
+  if (c.turned)
+    for (std::int64_t k = stored - 1; k >= 0; --k) turned.push_back(static_cast<std::int32_t>(k));
+  (void)MKLTLN(work, c.kgds, values, c.code, GeometryPoints{c.window, origin, turned, ni, nj}, c.nx * c.ny,
                GeometryTarget{file, inventory, GridDate{2026, 12, 12, 0}, 1000}, io);
   ADDINV(file, inventory, io);
   file.close();
@@ -99,12 +103,14 @@ TEST(MkltlnPartsTest, GridsDoNotDependOnTheSplit) {
   const std::vector<GeometryCase> cases = {
       {"LAMBERT", "NLCC", lambert, {95.0f, 0, 0, 40.0f, 25.0f}, 23, 17, {1, 23, 1, 17}, false},
       {"LAMBSUB", "NLCC", lambert, {95.0f, 0, 0, 40.0f, 25.0f}, 23, 17, {4, 20, 3, 15}, false},
+      {"LAMBTURN", "NLCC", lambert, {95.0f, 0, 0, 40.0f, 25.0f}, 23, 17, {1, 23, 1, 17}, false, true},
       {"ONEROW", "NLCC", lambert_row, {95.0f, 0, 0, 20.0f, 33.0f}, 150, 1, {1, 150, 1, 1}, false},
       {"ONECOL", "NLCC", lambert_column, {95.0f, 0, 0, 20.0f, 33.0f}, 1, 150, {1, 1, 1, 150}, false},
       {"SOUTH", "NLCC", lambert_south, {-150.0f, 0, 0, 60.0f, -30.0f}, 19, 13, {1, 19, 1, 13}, false},
       {"POLAR", "NPST", polar, {105.0f, 0, 0, 190.5f, 60.0f}, 31, 19, {2, 30, 1, 19}, false},
       {"MERCATOR", "MERC", mercator, {0, 0, 0, 200.0f, 20.0f}, 40, 12, {1, 40, 1, 12}, false},
       {"GLOBAL", "LTLN", global, {0, 0, 0, 10.0f, 0}, 36, 19, {1, 36, 1, 19}, true},
+      {"GLOBTURN", "LTLN", global, {0, 0, 0, 10.0f, 0}, 36, 19, {1, 36, 1, 19}, true, true},
       {"ROTATED", "ROTL", rotated, {0, 0, 0, 50.0f, 0}, 23, 21, {1, 23, 1, 10}, false},
   };
   test::ScratchDir dir;
