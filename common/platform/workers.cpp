@@ -17,20 +17,20 @@ namespace {
 
 constexpr std::size_t kMaxWorkers = 256;
 
-std::size_t workers_from_environment() {
-  if (const char* text = std::getenv("INGEST_WORKERS")) {
+thread_local bool in_part = false;
+thread_local bool in_worker = false;
+
+}  // namespace
+
+std::size_t workers_from_setting(const char* text, unsigned cores) {
+  if (text != nullptr) {
     std::size_t n = 0;
     const char* end = text + std::strlen(text);
     const auto [at, ec] = std::from_chars(text, end, n);
     if (ec == std::errc() && at == end && n >= 1 && n <= kMaxWorkers) return n;
   }
-  return std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1u, cores);
 }
-
-thread_local bool in_part = false;
-thread_local bool in_worker = false;
-
-}  // namespace
 
 // Work handed ahead: taken once, by a worker or by the thread that waits for it.
 struct AheadWork::State {
@@ -172,7 +172,8 @@ Pool& pool() {
 }  // namespace
 
 std::size_t worker_count() {
-  static const std::size_t n = workers_from_environment();
+  static const std::size_t n =
+      workers_from_setting(std::getenv("INGEST_WORKERS"), std::thread::hardware_concurrency());
   return n;
 }
 

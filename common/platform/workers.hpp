@@ -18,6 +18,11 @@ namespace ingest {
 // on the calling thread.
 std::size_t worker_count();
 
+// The number of workers a setting of INGEST_WORKERS gives (`text` null when
+// it is unset) on a machine of `cores` cores: the whole number from 1 to 256
+// it holds, nothing else around it, or else the cores (at least 1).
+std::size_t workers_from_setting(const char* text, unsigned cores);
+
 // Runs part(k) for k = 0 .. parts-1 on the workers, the calling thread
 // among them, and returns when every part is done. A part must not throw.
 // Called from inside a part, or while another thread runs parts, the parts

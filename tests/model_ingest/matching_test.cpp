@@ -36,6 +36,20 @@ TEST(MatchingTest, NamesOfFields) {
         .extra1 = "set indicatorOfTypeOfLevel = 1; set level = 0; set P1 = 0; set P2 = 12; set timeRangeIndicator = 4;"},
        "APCP0000 2008  1  5 12  12",
        " ACCUM     0   12    4   12 APCP APCP"},
+      // Nine hours, the longest span written; ten hours, the shortest kept.
+      {{.param1 = 61, .values = ramp(),
+        .extra1 = "set indicatorOfTypeOfLevel = 1; set level = 0; set P1 = 0; set P2 = 9; set timeRangeIndicator = 4;"},
+       "APC90000 2008  1  5 12   9",
+       " ACCUM     0    9    4    9 APCP APC9"},
+      {{.param1 = 61, .values = ramp(),
+        .extra1 = "set indicatorOfTypeOfLevel = 1; set level = 0; set P1 = 0; set P2 = 10; set timeRangeIndicator = 4;"},
+       "APCP0000 2008  1  5 12  10",
+       " ACCUM     0   10    4   10 APCP APCP"},
+      // From hour 6 to hour 12: the span is 6 hours, the forecast hour 12.
+      {{.param1 = 61, .values = ramp(),
+        .extra1 = "set indicatorOfTypeOfLevel = 1; set level = 0; set P1 = 6; set P2 = 12; set timeRangeIndicator = 4;"},
+       "APC60000 2008  1  5 12  12",
+       " ACCUM     6   12    4    6 APCP APC6"},
       // The table's level override replaces the level name.
       {{.param1 = 52, .values = ramp()},
        "RELH0000 2008  1  5 12   6",

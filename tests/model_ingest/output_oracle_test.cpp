@@ -400,6 +400,87 @@ TEST(OutputOracleTest, MosProgramStoresProjectedGridsAtTheirPositions) {
   EXPECT_EQ(run, static_cast<int>(names.size()));
 }
 
+// NCEP's regional wave grids 238 (0.25 degree, western North Atlantic) and
+// 243 (0.4 degree, eastern North Pacific) coded as the wave model codes them
+// in GRIB1: the grid number with a description whose rows run from south to
+// north (scanning mode 64). The decoder turns the rows of these two grids
+// whatever their description says; TEMBRIAL32 navigates them as turned (it
+// sets KGDS(100) to the grid number), VESKORALINE32 by their description (it
+// leaves KGDS(100) as decoded), so that its positions are turned to follow
+// the values. In both, every stored value must be the source value at the
+// position ALAT and ALON give.
+TEST(OutputOracleTest, WaveGridsCodedFromTheSouthStoredAtTheirPositions) {
+  struct Case {
+    int grid, process;
+    std::string model;
+    int ni, nj;
+    double la1, lo1, la2, lo2, step;
+    Holes holes;
+  };
+  const Case cases[] = {
+      {238, 121, "WNA", 275, 203, -0.25, 261.75, 50.25, 330.25, 0.25, Holes::none},
+      {243, 124, "ENP", 126, 101, 10, 190, 50, 240, 0.4, Holes::scattered},
+  };
+  for (const Program program : {Program::mos, Program::model_run}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("grid " + std::to_string(c.grid) + (program == Program::mos ? ", VESKORALINE32" : ", TEMBRIAL32"));
+      Installation inst(program);
+      GridCase shape{};
+      shape.ni = c.ni;
+      shape.nj = c.nj;
+      shape.holes = c.holes;
+      // Wave heights in metres; neighbouring rows differ by 0.07 or more.
+      std::vector<double> heights = temperature(shape);
+      for (double& v : heights)
+        if (v != kMissing) v = (v - 999) / 100;
+      const FieldCode field{.param1 = 100, .process = c.process, .values = heights,
+                            .extra1 = "set indicatorOfTypeOfLevel = 1; set level = 0;"};
+      const std::string message = inst.eccodes().make(
+          "GRIB1.tmpl", grib1_rules(field, latlon_rules(c.ni, c.nj, c.la1, c.lo1, c.la2, c.lo2, c.step, c.step) +
+                                               "\nset gridDefinition = " + std::to_string(c.grid) + ";"));
+      inst.table(inst.parameter_table(), {"100 HTSG        0"});
+      inst.table("GRIBMODL.DAT", {std::to_string(c.process) + " " + c.model});
+      inst.table("GRID.DAT", {std::to_string(c.grid) + " W    "});
+      inst.add_input("WAVES.GRB", message);
+      ASSERT_EQ(inst.run().exit_status, 0);
+      const std::string name =
+          "JAN050812." + c.model + (program == Program::mos ? "MOS" : "") + std::to_string(c.grid);
+      ASSERT_EQ(inst.outputs(), std::vector<std::string>{name}) << inst.result().out;
+
+      const auto grids = stored_grids(RefGridFile(inst.output(name)));
+      const auto stored =
+          std::find_if(grids.begin(), grids.end(), [](const StoredGrid& g) { return g.pname == "HTSG"; });
+      ASSERT_NE(stored, grids.end());
+      const RefGrid& g = stored->grid;
+      const RefGrid& alat = find_grid(grids, "ALAT", "0000", 0).grid;
+      const RefGrid& alon = find_grid(grids, "ALON", "0000", 0).grid;
+      const auto oracle = inst.eccodes().points(message);
+      ASSERT_EQ(g.values.size(), oracle.size());
+      const PointsNear near(oracle);
+      // Positions to within ALAT's and ALON's packing steps; a box a row high.
+      const double dlat = half_step(alat) + 0.05 * c.step, dlon = half_step(alon) + 0.05 * c.step;
+      int checked = 0;
+      for (std::size_t k = 0; k < g.values.size(); ++k) {
+        const double lat = alat.values[k], lon = east(alon.values[k]);
+        const auto candidates = near.find(lat, lon, dlat, dlon);
+        ASSERT_FALSE(candidates.empty()) << "no source point at " << lat << " " << lon << " (point " << k << ")";
+        // A point without a source value holds one filled in from a neighbour.
+        if (std::any_of(candidates.begin(), candidates.end(), [&](std::size_t i) { return oracle[i].missing; }))
+          continue;
+        auto off = [&](std::size_t i) { return std::fabs(g.values[k] - oracle[i].value); };
+        const std::size_t match = *std::min_element(candidates.begin(), candidates.end(),
+                                                    [&](std::size_t a, std::size_t b) { return off(a) < off(b); });
+        // Half the packing step, and the rounding of single precision.
+        ASSERT_LE(off(match), half_step(g) + 1e-6 * std::fabs(g.values[k]))
+            << "point " << k << " at " << lat << " " << lon << " holds " << g.values[k] << ", the source "
+            << oracle[candidates.front()].value;
+        ++checked;
+      }
+      EXPECT_GT(checked, c.ni * c.nj * 3 / 4);
+    }
+  }
+}
+
 // A field without a single value (every point missing; no value coded,
 // though the data section gives the values' width) is stored, and the masks
 // of the file's first field say that no point has a value; the GRIB1 coding

@@ -22,6 +22,28 @@ std::string make_grib(const std::string& sample, const std::string& rules) {
   return read_file(out);
 }
 
+std::vector<GribPoint> grib_points(const std::string& message) {
+  ScratchDir work;
+  work.write("m.grib", message);
+  const std::string cmd = "grib_get_data -m MISSING -F '%.10g' '" + (work.path() / "m.grib").string() + "' > '" +
+                          (work.path() / "points.txt").string() + "'";
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("grib_get_data failed");
+  std::istringstream in(work.read("points.txt"));
+  std::string line;
+  std::getline(in, line);  // the heading
+  std::vector<GribPoint> points;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    GribPoint p;
+    std::string value;
+    if (!(fields >> p.lat >> p.lon >> value)) throw std::runtime_error("grib_get_data line: " + line);
+    p.missing = value == "MISSING";
+    if (!p.missing) p.value = std::stod(value);
+    points.push_back(p);
+  }
+  return points;
+}
+
 std::string values_rule(const std::vector<double>& values) {
   std::ostringstream s;
   s.precision(10);

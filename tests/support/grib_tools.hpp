@@ -13,6 +13,15 @@ namespace ingest::test {
 // the message bytes. Throws when grib_filter fails.
 std::string make_grib(const std::string& sample, const std::string& rules);
 
+// The points of a message of one field as ecCodes' grib_get_data gives
+// them, in the message's order: latitude, east longitude, value, and whether
+// the bit map leaves the point without a value.
+struct GribPoint {
+  double lat = 0, lon = 0, value = 0;
+  bool missing = false;
+};
+std::vector<GribPoint> grib_points(const std::string& message);
+
 // "set values = {...};" for the given values.
 std::string values_rule(const std::vector<double>& values);
 

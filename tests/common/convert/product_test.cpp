@@ -339,24 +339,49 @@ TEST(ParamTable, UnknownParameterGivesTheNotice) {
                              " param_g2_to_g1:GRIB2 param            0         190           7  not found."});
 }
 
-TEST(ParamTable, FirstMatchWinsAndEachGrib1NumberAppearsOnce) {
-  // Every GRIB2 parameter of the table resolves to the first entry that
-  // names it.
-  NullSink con;
-  const auto table = param_table();
-  for (std::size_t i = 0; i < table.size(); ++i) {
+// NCEP's local parameters, and the ocean and land parameters of the WMO
+// table, as NCEP's public "GRIB2 - GRIB1 parameter conversion table" pairs
+// them (GRIB2 discipline, category and number; GRIB1 parameter and table
+// version).
+TEST(ParamTable, NcepConversionTablePairs) {
+  struct Case {
+    const char* name;
+    std::int32_t d, c, n, param, version;
+  };
+  const Case cases[] = {
+      {"WVSP1", 10, 0, 0, 28, 2},     {"WVSP3", 10, 0, 2, 30, 2},     {"DIRC", 10, 1, 0, 47, 2},
+      {"VOGRD", 10, 1, 3, 50, 2},     {"TTHDP", 10, 4, 2, 68, 2},     {"MTHD", 10, 4, 0, 69, 2},
+      {"MTHA", 10, 4, 1, 70, 2},      {"WTMP", 10, 3, 0, 80, 2},      {"DSLM", 10, 3, 1, 82, 2},
+      {"SFCR", 2, 0, 1, 83, 2},       {"TSOIL", 2, 0, 2, 85, 2},      {"SOILM", 2, 0, 3, 86, 2},
+      {"VEG", 2, 0, 4, 87, 2},        {"SALTY", 10, 4, 3, 88, 2},     {"WATR", 2, 0, 5, 90, 2},
+      {"ICETK", 10, 2, 1, 92, 2},     {"ICED", 10, 2, 7, 98, 2},      {"SNOM", 0, 1, 16, 99, 2},
+      {"HTSGW", 10, 0, 3, 100, 2},    {"SWELL", 10, 0, 8, 105, 2},    {"PERSW", 10, 0, 13, 110, 2},
+      {"MSLET", 0, 3, 192, 130, 2},   {"LFTX", 0, 7, 192, 131, 2},    {"4LFTX", 0, 7, 193, 132, 2},
+      {"MCONV", 0, 1, 197, 135, 2},   {"VWSH", 0, 2, 192, 136, 2},    {"CRAIN", 0, 1, 192, 140, 2},
+      {"CFRZR", 0, 1, 193, 141, 2},   {"CICEP", 0, 1, 194, 142, 2},   {"CSNOW", 0, 1, 195, 143, 2},
+      {"SOILW", 2, 0, 192, 144, 2},   {"PEVPR", 0, 1, 200, 145, 2},   {"CWORK", 0, 6, 193, 146, 2},
+      {"U-GWD", 0, 3, 194, 147, 2},   {"V-GWD", 0, 3, 195, 148, 2},   {"CLWMR", 0, 1, 22, 153, 2},
+      {"O3MR", 0, 14, 192, 154, 2},   {"GFLUX", 2, 0, 193, 155, 2},   {"CIN", 0, 7, 7, 156, 2},
+      {"CAPE", 0, 7, 6, 157, 2},      {"TKE", 0, 19, 11, 158, 2},     {"RWMR", 0, 1, 24, 170, 2},
+      {"SNMR", 0, 1, 25, 171, 2},     {"MFLX", 0, 2, 193, 172, 2},    {"ICMR", 0, 1, 23, 178, 2},
+      {"GRMR", 0, 1, 32, 179, 2},     {"HLCY", 0, 7, 8, 190, 2},      {"USTM", 0, 2, 194, 196, 2},
+      {"VSTM", 0, 2, 195, 197, 2},    {"RSMIN", 2, 0, 200, 203, 2},   {"DSWRF", 0, 4, 192, 204, 2},
+      {"DLWRF", 0, 5, 192, 205, 2},   {"MSTAV", 2, 0, 194, 207, 2},   {"SFEXC", 2, 0, 195, 208, 2},
+      {"USWRF", 0, 4, 193, 211, 2},   {"ULWRF", 0, 5, 193, 212, 2},   {"CDLYR", 0, 6, 192, 213, 2},
+      {"CPRAT", 0, 1, 196, 214, 2},   {"HPBL", 0, 3, 196, 221, 2},    {"5WAVH", 0, 3, 193, 222, 2},
+      {"CNWAT", 2, 0, 196, 223, 2},   {"SOTYP", 2, 3, 0, 224, 2},     {"VGTYP", 2, 0, 198, 225, 2},
+      {"BMIXL", 2, 0, 197, 226, 2},   {"PEVAP", 0, 1, 199, 228, 2},   {"SNOHF", 0, 0, 192, 229, 2},
+      {"5WAVA", 0, 3, 197, 230, 2},   {"BGRUN", 1, 0, 5, 234, 2},     {"SSRUN", 1, 0, 6, 235, 2},
+      {"SNOWC", 0, 1, 201, 238, 2},   {"LRGHR", 0, 0, 195, 241, 2},   {"CNVHR", 0, 0, 196, 242, 2},
+      {"CD", 0, 2, 196, 252, 2},      {"FRICV", 0, 2, 197, 253, 2},   {"RI", 0, 7, 194, 254, 2},
+  };
+  for (const Case& c : cases) {
+    CaptureSink con;
     std::int32_t param = 0, version = 0;
-    ASSERT_TRUE(PARAM_G2_TO_G1(table[i].discipline, table[i].category, table[i].number, param, version, con));
-    for (std::size_t j = 0; j < i; ++j) {
-      if (table[j].discipline == table[i].discipline && table[j].category == table[i].category &&
-          table[j].number == table[i].number) {
-        EXPECT_EQ(param, table[j].g1_param);
-      }
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      EXPECT_FALSE(table[j].g1_param == table[i].g1_param && table[j].g1_table == table[i].g1_table)
-          << "GRIB1 parameter " << table[i].g1_param << " twice";
-    }
+    EXPECT_TRUE(PARAM_G2_TO_G1(c.d, c.c, c.n, param, version, con)) << c.name;
+    EXPECT_EQ(param, c.param) << c.name;
+    EXPECT_EQ(version, c.version) << c.name;
+    EXPECT_TRUE(con.lines().empty()) << c.name;
   }
 }
 

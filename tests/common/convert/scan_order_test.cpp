@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,19 @@ constexpr double M = 9999.0;  // no value
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
-// Grid rules of a 4 x 3 latitude/longitude grid, in either edition.
-std::string grid_4x3(double la1, double la2, int scanning_mode) {
-  return "set Ni = 4; set Nj = 3;\n"
+// Grid rules of an ni x nj latitude/longitude grid of one-degree steps from
+// 10 E, in either edition.
+std::string latlon_grid(int ni, int nj, double la1, double la2, int scanning_mode) {
+  return "set Ni = " + std::to_string(ni) + "; set Nj = " + std::to_string(nj) + ";\n"
          "set latitudeOfFirstGridPointInDegrees = " + std::to_string(la1) +
          "; set longitudeOfFirstGridPointInDegrees = 10;\n"
          "set latitudeOfLastGridPointInDegrees = " + std::to_string(la2) +
-         "; set longitudeOfLastGridPointInDegrees = 13;\n"
+         "; set longitudeOfLastGridPointInDegrees = " + std::to_string(9 + ni) + ";\n"
          "set iDirectionIncrementInDegrees = 1; set jDirectionIncrementInDegrees = 1;\n"
          "set scanningMode = " + std::to_string(scanning_mode) + ";\n";
 }
+
+std::string grid_4x3(double la1, double la2, int scanning_mode) { return latlon_grid(4, 3, la1, la2, scanning_mode); }
 
 std::string field_rules(const std::string& grid, const std::vector<double>& values) {
   return grid + "set bitmapPresent = 1; set missingValue = 9999;\n" + test::values_rule(values) + "write;\n";
@@ -110,6 +114,52 @@ TEST(ScanOrder, BothDecodersDeliverRowsOfOneDirection) {
     EXPECT_EQ(d.kbms, c.kbms);
     EXPECT_EQ(d.scanning_mode, c.scanning_mode & 64) << "only the row order stays described";
     EXPECT_EQ(d.rows_reversed, c.rows_reversed);
+  }
+}
+
+// GRIB2 fields of an even and an odd number of rows, from north to south and
+// from south to north, with a bit map: CNV21 delivers their values and flags
+// in rows from west to east, the southern row first, as ecCodes places the
+// points, whether it takes the unpacked values over (a field that holds no
+// points yet) or copies them into the points it holds.
+TEST(ScanOrder, Grib2RowsDeliveredSouthFirstAsEcCodesPlacesThem) {
+  struct Case {
+    int ni, nj;
+    double la1, la2;
+    int scanning_mode;
+  };
+  const Case cases[] = {{3, 4, 50, 47, 0}, {3, 4, 47, 50, 64}, {4, 3, 50, 48, 0}, {4, 3, 48, 50, 64}};
+  for (const Case& c : cases) {
+    const int n = c.ni * c.nj;
+    std::vector<double> message(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) message[static_cast<std::size_t>(k)] = k == 4 ? M : 101 + k;
+    const std::string bytes =
+        test::make_grib("GRIB2", field_rules(latlon_grid(c.ni, c.nj, c.la1, c.la2, c.scanning_mode), message));
+    // ecCodes' points, southern row first, each row from west to east.
+    std::vector<test::GribPoint> expected = test::grib_points(bytes);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(n));
+    std::stable_sort(expected.begin(), expected.end(), [](const test::GribPoint& a, const test::GribPoint& b) {
+      return a.lat != b.lat ? a.lat < b.lat : a.lon < b.lon;
+    });
+    for (const auto points : {DecodedField::Points::on_demand, DecodedField::Points::whole}) {
+      SCOPED_TRACE(std::to_string(c.ni) + " x " + std::to_string(c.nj) + " from " +
+                   std::to_string(static_cast<int>(c.la1)) +
+                   (points == DecodedField::Points::on_demand ? ", taken over" : ", copied"));
+      DecodedField f(100, points);
+      CaptureSink con, log;
+      bool onefld = false;
+      std::int32_t position = 0;
+      ASSERT_EQ(CNV21(bytes_of(bytes), f, onefld, position, false, LatLonRows::south_first, Io{con, log}).iret,
+                Cnv21Status::kField)
+          << log.bytes();
+      ASSERT_GE(f.data().size(), static_cast<std::size_t>(n));
+      for (int k = 0; k < n; ++k) {
+        const test::GribPoint& p = expected[static_cast<std::size_t>(k)];
+        EXPECT_EQ(f.kbms()[static_cast<std::size_t>(k)], p.missing ? 0 : 1) << "point " << k;
+        EXPECT_EQ(f.data()[static_cast<std::size_t>(k)], p.missing ? 0.0f : static_cast<float>(p.value))
+            << "point " << k << " at " << p.lat << " " << p.lon;
+      }
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,16 +31,26 @@ std::vector<std::uint8_t> load(const std::string& name) {
   return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
-// Decodes `msg` from a buffer of exactly its size into a field of
-// `capacity` points; returns KRET.
+// Decodes `msg` from a buffer of exactly its size (a read past its end is
+// one past the allocation, which the sanitizer build reports) into a field
+// of `capacity` points; returns KRET. The points decoded and the point
+// arrays stay within the capacity.
 Kret decode(const std::vector<std::uint8_t>& msg, std::size_t capacity = 4000) {
-  const std::vector<std::uint8_t> exact(msg);  // no slack after the last byte
+  const std::vector<std::uint8_t> exact(msg.begin(), msg.end());
   DecodedField f(capacity);
   NullSink con, log;
   const Kret k = W3FI63(exact, f, Io{con, log});
   EXPECT_GE(f.kptr(10), 0);
   EXPECT_LE(static_cast<std::size_t>(f.kptr(10)), capacity);
+  EXPECT_LE(f.data().size(), capacity);
+  EXPECT_LE(f.kbms().size(), capacity);
   return k;
+}
+
+// KRET is one of the decoder's codes.
+void expect_known(Kret k) {
+  const std::int32_t codes[] = {0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 12};
+  EXPECT_NE(std::find(std::begin(codes), std::end(codes), kret_value(k)), std::end(codes)) << "KRET " << kret_value(k);
 }
 
 // Section length fields of a fixture: message octets (1-based) of the total
@@ -108,7 +120,7 @@ TEST(W3fi63Robustness, BrokenMarkersAreRefused) {
 }
 
 // Random flips anywhere: the result may be a different valid field, but the
-// decoder must stay inside its buffers.
+// decoder must stay inside its buffers and answer with one of its codes.
 TEST(W3fi63Robustness, RandomBitFlips) {
   std::mt19937 rng(20240715);
   for (const char* name : kFixtures) {
@@ -119,7 +131,7 @@ TEST(W3fi63Robustness, RandomBitFlips) {
       auto m = msg;
       const int flips = 1 + trial % 4;
       for (int k = 0; k < flips; ++k) m[byte(rng)] ^= static_cast<std::uint8_t>(1u << bit(rng));
-      (void)decode(m, 1 + static_cast<std::size_t>(trial % 3) * 2000);
+      expect_known(decode(m, 1 + static_cast<std::size_t>(trial % 3) * 2000));
     }
     // Flips confined to the product, grid and bit-map definitions, where the
     // decoder's choices are made.
@@ -129,7 +141,7 @@ TEST(W3fi63Robustness, RandomBitFlips) {
       auto m = msg;
       m[head_byte(rng)] ^= static_cast<std::uint8_t>(1u << bit(rng));
       m[head_byte(rng)] ^= static_cast<std::uint8_t>(1u << bit(rng));
-      (void)decode(m);
+      expect_known(decode(m));
     }
   }
 }

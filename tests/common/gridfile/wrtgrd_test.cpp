@@ -155,6 +155,20 @@ TEST(WrtgrdTest, WorkedExamplesGiveTheStatedBytes) {
       {"symmetric", {0, 1, -1, 0, 0, 0}, 3, 2, 0xBC37EF18, 0x40000041, 0xC0000061, {180, 134, 0, 180, 180, 180},
        {32714, 180, 32760}},
       {"constant odd", {5, 5, 5}, 3, 1, 0x40A00000, 0x00000041, 0x95F79688, {180, 180, 180}, {32760, 32580}},
+      // The symmetric range at its threshold: 5 x 4 grids whose differences
+      // run from GRN -2 (2 after 4) to GRX 3 (4 after 1). With 5 zero
+      // differences among the 20 points, more than a fifth, GRN becomes -3:
+      // RANGE 6/178, FS = RANGE/2 + 3, the 1 after AFIRST 0 codes 119.
+      {"symmetric, five zeros in twenty",
+       {0, 1, 1, 4, 2, 1, 1, 2, 2, 3, 1, 2, 3, 3, 4, 2, 3, 4, 5, 6}, 5, 4, 0x00000000, 0x40400041, 0xC0400061,
+       {180, 119, 180, 178, 29, 119, 180, 118, 180, 119, 180, 118, 119, 180, 119, 118, 119, 119, 118, 119},
+       {32699, 32758, 5368, 32698, 32699, 32698, 21719, 21657, 21658, 21477}},
+      // One point changed: 4 zero differences, a fifth exactly, keep GRN -2:
+      // RANGE 5/178, FS = RANGE/2 + 2, the same 1 codes 107.
+      {"not symmetric, four zeros in twenty",
+       {0, 1, 1, 4, 2, 1, 1, 2, 2, 3, 1, 2, 3, 5, 4, 2, 3, 4, 5, 6}, 5, 4, 0x00000000, 0x40400041, 0xC0000061,
+       {180, 107, 180, 178, 0, 107, 180, 107, 180, 106, 180, 107, 106, 143, 35, 107, 106, 107, 107, 107},
+       {32687, 32758, 107, 32687, 32686, 32687, 19329, 6442, 19293, 19474}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

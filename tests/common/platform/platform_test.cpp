@@ -249,6 +249,26 @@ TEST(ByteCountTest, CountsEqualBytesAtEveryLengthAndAlignment) {
   EXPECT_EQ(count_byte(all_one.data(), 64, 0), 0u);
 }
 
+// INGEST_WORKERS: a whole number from 1 to 256, written alone, is the number
+// of workers (1 keeps the work on one thread); anything else, or no setting,
+// gives the machine's cores, at least one.
+TEST(WorkersTest, CountFromTheSetting) {
+  struct Case {
+    const char* text;  // null: not set
+    unsigned cores;
+    std::size_t workers;
+  };
+  const Case cases[] = {
+      {nullptr, 12, 12}, {nullptr, 0, 1}, {"", 12, 12},    {"1", 12, 1},     {"3", 12, 3},     {"256", 12, 256},
+      {"012", 4, 12},    {"0", 12, 12},   {"257", 12, 12}, {"1000", 12, 12}, {"abc", 12, 12}, {"-2", 12, 12},
+      {" 4", 12, 12},    {"4 ", 12, 12},  {"+4", 12, 12},  {"3.5", 12, 12},  {"4x", 12, 12},  {"0x10", 12, 12},
+      {"18446744073709551617", 12, 12},   {"abc", 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(workers_from_setting(c.text, c.cores), c.workers)
+        << "INGEST_WORKERS=" << (c.text ? c.text : "(unset)") << " on " << c.cores << " cores";
+}
+
 TEST(AheadWorkTest, DoneOnceInOrderOfWaitingWithErrorsThrownThere) {
   std::vector<int> done(32, 0);
   std::vector<AheadWork> works;
