@@ -533,8 +533,9 @@ TEST(FieldLoopOctants, SelectionsStoreWhereTheirDataLie) {
   }
 }
 
-// Selections whose octants make no one latitude/longitude grid are refused
-// at start-up with the reason, before any field is read.
+// Selections whose octants make no one latitude/longitude grid, or leave
+// points of it uncovered, are refused at start-up with the reason, before
+// any field is read.
 TEST(FieldLoopOctants, SelectionsWithoutAUsableLayoutAreRefused) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"2 WAFS", "J1 1", "I2 1"}, "OCTANT I DOES NOT ADJOIN OCTANT J AS PLACED"},
@@ -546,6 +547,9 @@ TEST(FieldLoopOctants, SelectionsWithoutAUsableLayoutAreRefused) {
        "OCTANT O WRAPPED TO THE EAST END OF A COMPOSITE NOT ROUND THE GLOBE"},
       {{"1 WAFS", "I.3 1"}, "OCTANT I NOT AT A WHOLE GRID POSITION"},
       {{"2 WAFS", "I1 1", "J6 1"}, "COMPOSITE WIDER THAN 360 DEGREES"},
+      // Octants that leave points of the composite where no data lie.
+      {{"1 WAFS", "I1 2"}, "5256 POINTS IN NO OCTANT, THE FIRST AT ROW 1 COLUMN 1"},
+      {{"2 WAFS", "M1 1", "J2 2"}, "10368 POINTS IN NO OCTANT, THE FIRST AT ROW 1 COLUMN 74"},
   };
   for (const auto& [selection, reason] : cases) {
     SCOPED_TRACE(reason);
