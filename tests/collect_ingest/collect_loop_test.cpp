@@ -142,7 +142,8 @@ TEST(FieldLoopRefusals, LevelDateAndParameterRefusalsAreCounted) {
   EXPECT_EQ(r.stop->exit_status, 0);
   const std::vector<std::string> con = r.con.lines();
   // Temperature is stored; wind at level type 9 is stored as level "####"
-  // and counted; humidity of 18 UTC and parameter 200 are refused.
+  // and counted; humidity of the older run (00 UTC) and parameter 200 are
+  // refused.
   EXPECT_TRUE(in_order(con, {
       "     YR/MO/DY/HR/FHR/LVL=2008/   1/  15/  12/   6/ 500 - PARAM=  11",
       "     INFILE=REFUSE.GRB          => TMPK  500 2008    1   15   12   6",
@@ -159,12 +160,12 @@ TEST(FieldLoopRefusals, LevelDateAndParameterRefusalsAreCounted) {
   }));
   EXPECT_TRUE(in_order(r.log, {
       "      *ERROR* UNKNOWN GRID LEVEL            9",
-      "     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=2008   1  15  18",
+      "     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=2008   1  15   0",
       "      *ERROR* UNKNOWN GRID PARAMETER #          200",
       "    TOTAL INGEST ERRORS =           3",
   }));
   // A date mismatch is refused before the level and the parameter are named.
-  EXPECT_EQ(count(r.log, "     YR/MO/DY/HR/FHR/LVL=2008/   1/  15/  18/   6/ 500 - PARAM=  52"), 0);
+  EXPECT_EQ(count(r.log, "     YR/MO/DY/HR/FHR/LVL=2008/   1/  15/   0/   6/ 500 - PARAM=  52"), 0);
   const RefGridFile file(dir.read("GRIDDATA/JAN150812.ABC-I"));
   EXPECT_EQ(file.entries()[11].pname + file.entries()[11].lname, "UREL####");
   EXPECT_EQ(file.entries()[12].pname, "    ");
