@@ -1,6 +1,7 @@
 #include "composite_layout.hpp"
 
 #include <cmath>
+#include <vector>
 
 namespace ingest {
 
@@ -26,6 +27,27 @@ std::int32_t one_turn(std::int64_t v) {
 }
 
 bool whole(float offset) { return std::floor(offset) == offset; }
+
+// The composite points that no octant of `selection` writes, found by
+// placing an octant of ones at each octant's offsets as the field loop
+// places the data; the reason naming how many there are and the first of
+// them (row and column from 1), or none when every point is written.
+std::optional<std::string> uncovered_points(const OctantSelection& selection) {
+  OctantComposite covered(selection.nxc(), selection.nyc(), selection.nxc_real());
+  covered.fill(0.0f);
+  const std::vector<float> ones(static_cast<std::size_t>(kOctantSide) * kOctantSide, 1.0f);
+  for (const OctantPlacement& o : selection.octants)
+    G2P_STUF(ones, kOctantSide, kOctantSide, covered, o.x_offset, o.y_offset);
+  std::int64_t count = 0, first = 0;
+  for (std::int64_t p = 1; p <= covered.points(); ++p) {
+    if (covered.at(p) != 0.0f) continue;
+    if (count++ == 0) first = p;
+  }
+  if (count == 0) return std::nullopt;
+  const std::int64_t row = (first - 1) / covered.nxc() + 1, column = (first - 1) % covered.nxc() + 1;
+  return std::to_string(count) + " POINTS IN NO OCTANT, THE FIRST AT ROW " + std::to_string(row) + " COLUMN " +
+         std::to_string(column);
+}
 
 }  // namespace
 
@@ -61,6 +83,9 @@ std::optional<std::string> composite_layout(const OctantSelection& selection, Co
   for (const OctantPlacement& o : selection.octants)
     if (o.x_offset < 0.0f && nxc != kGlobeColumns)
       return std::string("OCTANT ") + o.letter + " WRAPPED TO THE EAST END OF A COMPOSITE NOT ROUND THE GLOBE";
+  if (static_cast<std::int64_t>(nxc) * nyc > kCompositeLimit) return std::string("COMPOSITE LARGER THAN 48000 POINTS");
+  // A point no octant writes would be stored as a value of 0.
+  if (std::optional<std::string> holes = uncovered_points(selection)) return holes;
 
   layout.la1 = static_cast<std::int32_t>(la1);
   layout.lo1 = first->x_offset == 0.0f ? static_cast<std::int32_t>(lo1) : one_turn(lo1);

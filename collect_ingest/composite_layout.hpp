@@ -4,8 +4,9 @@
 // whose expanded rows run from south to north, so an octant placed at its
 // offsets puts the composite's first point at one latitude and longitude.
 // A selection is usable when all its octants put that point at the same
-// place and the composite stays between the poles and within one turn of
-// the globe; the composite grid description then follows from the layout.
+// place, the composite stays between the poles and within one turn of the
+// globe, and every point of it lies in a selected octant; the composite
+// grid description then follows from the layout.
 
 #include <cstdint>
 #include <optional>
@@ -28,9 +29,10 @@ struct CompositeLayout {
 // The layout of `selection`, or the reason it has none (a text for the
 // refusal line): an offset that is not a whole number of grid intervals,
 // octants that do not adjoin as placed, rows beyond a pole, a composite
-// wider than the globe, or an octant at column position 0 (wrapped to the
-// east end) in a composite that is not round the globe. A selection of no
-// octants has the empty layout.
+// wider than the globe, an octant at column position 0 (wrapped to the
+// east end) in a composite that is not round the globe, or points of the
+// composite that no octant covers (they would be stored as 0). A selection
+// of no octants has the empty layout.
 [[nodiscard]] std::optional<std::string> composite_layout(const OctantSelection& selection, CompositeLayout& layout);
 
 // Whether composite description words 4, 5, 7 and 8 (1-based, in `kgds`)

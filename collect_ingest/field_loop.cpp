@@ -7,6 +7,7 @@
 // abandons the group.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -119,8 +120,27 @@ InventoryRecord CollectProgram::read_sorted(std::int64_t n) {
   return r;
 }
 
+std::optional<FieldDate> CollectProgram::reference_run() const {
+  std::array<bool, 8> selected{};
+  for (const OctantPlacement& o : selection_.octants) selected[static_cast<std::size_t>(o.letter - 'I')] = true;
+  std::optional<FieldDate> newest;
+  InventoryRecord r;
+  // Record n stands in slot (n - 1) mod 8 of its group.
+  for (std::int64_t n = 1; sorted_.read(n, r) == ios::kOk; ++n) {
+    const RecordKind kind = record_kind(r);
+    if (kind == RecordKind::End) break;
+    if (kind != RecordKind::Field || !selected[static_cast<std::size_t>((n - 1) % 8)]) continue;
+    const FieldDate run = run_date(r.year_of_century(), r.month(), r.day(), r.hour());
+    if (run.nameable() && (!newest || earlier_run(*newest, run))) newest = run;
+  }
+  return newest;
+}
+
 void CollectProgram::field_loop() {
   const LogFlushAtExit flushed{log_};
+  // The newest run wherever its groups stand in the sorted inventory, so a
+  // stale file of an older run never becomes the reference of the current one.
+  run_date_ = reference_run();
   igroup_ = 1;
   for (;; igroup_ += 8) {
     stop_at_signal();

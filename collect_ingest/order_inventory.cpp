@@ -9,6 +9,7 @@
 #include "console/format.hpp"
 #include "console/stop.hpp"
 #include "inventory_record.hpp"
+#include "naming/field_naming.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 
@@ -68,17 +69,15 @@ Key key_of(const InventoryRecord& r, bool ensembles) {
           ensembles ? r.kens(3) : 0,      ensembles ? r.kens(4) : 0};
 }
 
-// What else tells two fields of one key apart: their run (newest first, so
-// the latest run present becomes the field loop's reference run), their
-// model (process, then centre), P2, and the rest of the ensemble words.
+// What else tells two fields of one key apart: their run (newest first),
+// their model (process, then centre), P2, and the rest of the ensemble words.
 // These only separate groups: records that differ in any of them are never
 // grouped together, and groups of different keys keep the key order.
 using Separation = std::array<std::int32_t, 13>;
 
 Separation separation_of(const InventoryRecord& r) {
-  const std::int32_t yy = r.year_of_century() % 100;
-  const std::int32_t year = yy >= 50 ? 1900 + yy : 2000 + yy;
-  return {-year,     -r.month(), -r.day(),  -r.hour(), r.process(), r.centre(),         r.p2(),
+  const FieldDate run = run_date(r.year_of_century(), r.month(), r.day(), r.hour());
+  return {-run.year, -run.month, -run.day,  -run.hour, r.process(), r.centre(),         r.p2(),
           r.kens(1), r.kens(2),  r.kens(3), r.kens(4), r.kens(5),   r.year_of_century()};
 }
 

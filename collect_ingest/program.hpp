@@ -126,6 +126,9 @@ class CollectProgram {
   // none when the field is refused.
   std::optional<MatchedField> match_octant();
   [[noreturn]] void level_table_unreadable();
+  // The reference run: the newest run date and hour (one a file name can
+  // hold) of the records in the selected octants' slots of GRIBDATA.INV.
+  std::optional<FieldDate> reference_run() const;
 
   // Composite output (composite_output.cpp).
   // The 24-character output name of the current field, with the retry
@@ -199,7 +202,7 @@ class CollectProgram {
   KeptGridWords kept_words_{};
   std::int32_t messages_found_ = 0;
   std::int32_t label_counter_ = 0;
-  std::optional<FieldDate> run_date_;  // the run's date: the first field's, then that of the file opened
+  std::optional<FieldDate> run_date_;  // the reference run: fields of other runs are refused
   EnsembleLabeler labeler_{false};
   bool name_built_ = false;            // the group's output name is made
   int placed_ = 0;                     // octants placed in the current group

@@ -45,18 +45,27 @@ std::optional<FieldHours> field_hours(const DecodedField& f) {
   return FieldHours{static_cast<int>(*p1), static_cast<int>(*p2)};
 }
 
-FieldDate field_date(const DecodedField& f) {
+FieldDate run_date(std::int32_t year_of_century, std::int32_t month, std::int32_t day, std::int32_t hour) {
   FieldDate d;
-  d.year2 = f.kpds(8) % 100;
+  d.year2 = year_of_century % 100;
   d.year = d.year2 < 50 ? 2000 + d.year2 : 1900 + d.year2;
-  d.month = f.kpds(9);
-  d.day = f.kpds(10);
-  d.hour = f.kpds(11);
+  d.month = month;
+  d.day = day;
+  d.hour = hour;
+  return d;
+}
+
+FieldDate field_date(const DecodedField& f) {
+  FieldDate d = run_date(f.kpds(8), f.kpds(9), f.kpds(10), f.kpds(11));
   const std::optional<FieldHours> hours = field_hours(f);
   d.whole_hours = hours.has_value();
   if (hours) d.hours = *hours;
   d.fhour = d.hours.stored();
   return d;
+}
+
+bool earlier_run(const FieldDate& a, const FieldDate& b) {
+  return std::array{a.year, a.month, a.day, a.hour} < std::array{b.year, b.month, b.day, b.hour};
 }
 
 bool is_layer_type(int level_type) {

@@ -36,6 +36,10 @@ struct FieldDate {
   bool nameable() const;
 };
 FieldDate field_date(const DecodedField& f);
+// The run date alone (forecast hour 0) from KPDS(8) to KPDS(11).
+FieldDate run_date(std::int32_t year_of_century, std::int32_t month, std::int32_t day, std::int32_t hour);
+// Whether run `a` is older than run `b`: by year, month, day and hour.
+bool earlier_run(const FieldDate& a, const FieldDate& b);
 
 // A field as the tables name it: the matching stage's result.
 struct MatchedField {

@@ -136,5 +136,44 @@ TEST(CollectEndsTest, UnreadableLevelTableEndsWithStatusOne) {
   EXPECT_FALSE(dir.exists("GRIDDATA/" + kName));
 }
 
+// The input list's ends, as the README's exit-status table gives them for
+// CORMADEL32: an octant folder that cannot be listed (a file in its place)
+// is an ordinary state, reported and passed over, the run going on with
+// status 0; a GRIBNAMES.DAT that cannot be written (a folder in its place)
+// is an input/output error, status 2.
+TEST(CollectEndsTest, InputListEnds) {
+  struct Case {
+    const char* name;
+    const char* file_in_place;    // made a file, relative to the scratch folder
+    const char* folder_in_place;  // made a folder
+    int status;
+    std::string last;  // the last console line
+    bool stored;       // octant I's fields stored
+  };
+  const Case cases[] = {
+      {"an octant folder that cannot be listed", "drive/NIMBULAR32/GRIB/WAFS/OctantJ", nullptr, 0,
+       "    TOTAL INGEST ERRORS =           0", true},
+      {"GRIBNAMES.DAT that cannot be written", nullptr, "GRIBNAMES.DAT", 2,
+       "FATAL INPUT/OUTPUT ERROR: open error, UNIT 51, FILE GRIBNAMES.DAT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    test::install(dir, "eight", "I");
+    dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+    if (c.file_in_place) dir.write(c.file_in_place, "not a folder");
+    if (c.folder_in_place) std::filesystem::create_directories(dir.path() / c.folder_in_place);
+    const test::RunResult r = test::run_program("collect_ingest/CORMADEL32", dir.path(), dir.drive());
+    EXPECT_EQ(r.exit_status, c.status) << r.out;
+    const std::vector<std::string> con = test::records(r.out);
+    ASSERT_FALSE(con.empty());
+    EXPECT_EQ(con.back(), c.last);
+    if (c.file_in_place) {
+      EXPECT_EQ(std::count(con.begin(), con.end(), " Invalid file or path name"), 1);
+    }
+    EXPECT_EQ(dir.exists("GRIDDATA/JAN150812.ABC-I"), c.stored);
+  }
+}
+
 }  // namespace
 }  // namespace ingest

@@ -142,7 +142,8 @@ TEST(FieldLoopRefusals, LevelDateAndParameterRefusalsAreCounted) {
   EXPECT_EQ(r.stop->exit_status, 0);
   const std::vector<std::string> con = r.con.lines();
   // Temperature is stored; wind at level type 9 is stored as level "####"
-  // and counted; humidity of 18 UTC and parameter 200 are refused.
+  // and counted; humidity of the older run (00 UTC) and parameter 200 are
+  // refused.
   EXPECT_TRUE(in_order(con, {
       "     YR/MO/DY/HR/FHR/LVL=2008/   1/  15/  12/   6/ 500 - PARAM=  11",
       "     INFILE=REFUSE.GRB          => TMPK  500 2008    1   15   12   6",
@@ -159,12 +160,12 @@ TEST(FieldLoopRefusals, LevelDateAndParameterRefusalsAreCounted) {
   }));
   EXPECT_TRUE(in_order(r.log, {
       "      *ERROR* UNKNOWN GRID LEVEL            9",
-      "     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=2008   1  15  18",
+      "     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=2008   1  15   0",
       "      *ERROR* UNKNOWN GRID PARAMETER #          200",
       "    TOTAL INGEST ERRORS =           3",
   }));
   // A date mismatch is refused before the level and the parameter are named.
-  EXPECT_EQ(count(r.log, "     YR/MO/DY/HR/FHR/LVL=2008/   1/  15/  18/   6/ 500 - PARAM=  52"), 0);
+  EXPECT_EQ(count(r.log, "     YR/MO/DY/HR/FHR/LVL=2008/   1/  15/   0/   6/ 500 - PARAM=  52"), 0);
   const RefGridFile file(dir.read("GRIDDATA/JAN150812.ABC-I"));
   EXPECT_EQ(file.entries()[11].pname + file.entries()[11].lname, "UREL####");
   EXPECT_EQ(file.entries()[12].pname, "    ");
@@ -533,8 +534,9 @@ TEST(FieldLoopOctants, SelectionsStoreWhereTheirDataLie) {
   }
 }
 
-// Selections whose octants make no one latitude/longitude grid are refused
-// at start-up with the reason, before any field is read.
+// Selections whose octants make no one latitude/longitude grid, or leave
+// points of it uncovered, are refused at start-up with the reason, before
+// any field is read.
 TEST(FieldLoopOctants, SelectionsWithoutAUsableLayoutAreRefused) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"2 WAFS", "J1 1", "I2 1"}, "OCTANT I DOES NOT ADJOIN OCTANT J AS PLACED"},
@@ -546,6 +548,9 @@ TEST(FieldLoopOctants, SelectionsWithoutAUsableLayoutAreRefused) {
        "OCTANT O WRAPPED TO THE EAST END OF A COMPOSITE NOT ROUND THE GLOBE"},
       {{"1 WAFS", "I.3 1"}, "OCTANT I NOT AT A WHOLE GRID POSITION"},
       {{"2 WAFS", "I1 1", "J6 1"}, "COMPOSITE WIDER THAN 360 DEGREES"},
+      // Octants that leave points of the composite where no data lie.
+      {{"1 WAFS", "I1 2"}, "5256 POINTS IN NO OCTANT, THE FIRST AT ROW 1 COLUMN 1"},
+      {{"2 WAFS", "M1 1", "J2 2"}, "10368 POINTS IN NO OCTANT, THE FIRST AT ROW 1 COLUMN 74"},
   };
   for (const auto& [selection, reason] : cases) {
     SCOPED_TRACE(reason);

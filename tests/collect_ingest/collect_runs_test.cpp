@@ -3,12 +3,14 @@
 // and M to P in GRIB2, made by ecCodes at test time. One file per model of
 // the reference run; the other run is refused and counted; every stored
 // point is the value of the model, run and period its file and slot are
-// named for, at the position the octant layout gives it.
+// named for, at the position the octant layout gives it. In-process: the
+// reference run is the newest one whichever run's fields sort first.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -65,11 +67,9 @@ std::vector<int> row_counts(bool south) {
   return r;
 }
 
-// The message of one run's field on octant `letter`, coded as NCEP codes
-// the octants: GRIB1 grid 37 + k with time-range indicator 4, or a GRIB2
-// reduced grid with product template 4.8 (accumulation); `times`, when
-// given, codes the period in place of hours 0 to `p2`.
-std::string octant_message(const RunField& run, char letter, const std::string& times = "") {
+// The thinned grid of octant `letter` as grib_filter rules: its row counts,
+// first and last points.
+std::string grid_rules(char letter) {
   const bool south = letter >= 'M';
   const double lat1 = test::octant_first_lat(letter), lon1 = test::octant_first_lon(letter);
   std::ostringstream grid;
@@ -79,6 +79,14 @@ std::string octant_message(const RunField& run, char letter, const std::string& 
        << "set latitudeOfLastGridPointInDegrees = " << lat1 + 90.0
        << "; set longitudeOfLastGridPointInDegrees = " << std::fmod(lon1 + 90.0 + 360.0, 360.0) << ";\n"
        << "set jDirectionIncrementInDegrees = 1.25; set iScansNegatively = 0; set jScansPositively = 1;\n";
+  return grid.str();
+}
+
+// The message of one run's field on octant `letter`, coded as NCEP codes
+// the octants: GRIB1 grid 37 + k with time-range indicator 4, or a GRIB2
+// reduced grid with product template 4.8 (accumulation); `times`, when
+// given, codes the period in place of hours 0 to `p2`.
+std::string octant_message(const RunField& run, char letter, const std::string& times = "") {
   std::ostringstream r;
   if (letter <= 'L') {
     r << "set centre = 7; set subCentre = 0; set table2Version = 2; set generatingProcessIdentifier = " << run.process
@@ -89,13 +97,13 @@ std::string octant_message(const RunField& run, char letter, const std::string& 
                                 "; set timeRangeIndicator = 4;"
                           : times)
       << "\n"
-      << grid.str() << "set bitsPerValue = 16; set decimalScaleFactor = 0;\n"
+      << grid_rules(letter) << "set bitsPerValue = 16; set decimalScaleFactor = 0;\n"
       << test::values_rule(thinned_values(run, letter)) << "write;\n";
     return test::make_grib("reduced_ll_sfc_grib1", r.str());
   }
   r << "set discipline = 0; set centre = 7; set subCentre = 0;\n"
     << "set dataDate = 20080115; set dataTime = " << run.hour * 100 << ";\n"
-    << grid.str() << "set numberOfDataPoints = 3447; set numberOfValues = 3447;\n"
+    << grid_rules(letter) << "set numberOfDataPoints = 3447; set numberOfValues = 3447;\n"
     << "set productDefinitionTemplateNumber = 8; set parameterCategory = 1; set parameterNumber = 8;\n"
     << "set typeOfGeneratingProcess = 2; set generatingProcessIdentifier = " << run.process << ";\n"
     << "set typeOfFirstFixedSurface = 100; set scaleFactorOfFirstFixedSurface = 0;"
@@ -207,6 +215,143 @@ TEST(CollectRunsProcess, OneFilePerModelOfTheReferenceRunEachPointFromItsOwnFiel
     }
     std::sort(hours.begin(), hours.end());
     EXPECT_EQ(hours, (std::vector<int>{6, 12}));
+  }
+}
+
+// One forecast of a run: temperature at 500 hPa of process 96 (ABC) or 81
+// (GFA), run of `day` January 2008 at `hour`, forecast hour P1 = `fhour`,
+// on octant `letter` (I or J). Row j of the octant holds base() + j, so a
+// stored grid tells which forecast it came from.
+struct Forecast {
+  int process, day, hour, fhour;
+  char letter = 'I';
+  int base() const { return (process == 81 ? 2000 : 0) + (day == 14 ? 1000 : 0) + 10 * hour + fhour; }
+  std::string code() const { return process == 81 ? "GFA" : "ABC"; }
+  // The output file of its run with octant I selected.
+  std::string file() const {
+    char name[32];
+    std::snprintf(name, sizeof name, "JAN%02d08%02d.%s-I", day, hour, code().c_str());
+    return name;
+  }
+  std::string mismatch_line() const {
+    char line[80];
+    std::snprintf(line, sizeof line, "     NOT PROCESSED/DATE MISMATCH - YR/MO/DA/HR=2008   1%4d%4d", day, hour);
+    return line;
+  }
+};
+
+std::string forecast_message(const Forecast& f) {
+  std::vector<double> values;
+  for (int j = 0; j < 73; ++j)
+    for (int i = 0; i < test::row_points(j, false); ++i) values.push_back(f.base() + j);
+  std::ostringstream r;
+  r << "set centre = 7; set subCentre = 0; set table2Version = 2; set generatingProcessIdentifier = " << f.process
+    << ";\nset gridDefinition = " << 37 + (f.letter - 'I') << ";\n"
+    << "set indicatorOfParameter = 11; set indicatorOfTypeOfLevel = 100; set level = 500;\n"
+    << "set yearOfCentury = 8; set month = 1; set day = " << f.day << "; set hour = " << f.hour
+    << "; set minute = 0;\n"
+    << "set unitOfTimeRange = 1; set P1 = " << f.fhour << "; set P2 = 0; set timeRangeIndicator = 0;\n"
+    << grid_rules(f.letter) << "set bitsPerValue = 16; set decimalScaleFactor = 0;\n"
+    << test::values_rule(values) << "write;\n";
+  return test::make_grib("reduced_ll_sfc_grib1", r.str());
+}
+
+// The reference run is the newest run of the selected octant, wherever its
+// fields sort: every forecast of it is stored, in a file of its model, and
+// every forecast of another run is refused and counted, whichever sorts
+// first in GRIBDATA.INV.
+TEST(CollectRunsInProcess, NewestRunIsTheReferenceWhateverSortsFirst) {
+  struct Case {
+    const char* name;
+    std::vector<Forecast> input;   // in file order
+    std::vector<Forecast> stored;  // in slot order within each file
+    std::vector<Forecast> refused;
+  };
+  const Case cases[] = {
+      {"an older run's hour 0 sorts first",
+       {{96, 15, 0, 0}, {96, 15, 0, 6}, {96, 15, 12, 6}, {96, 15, 12, 12}},
+       {{96, 15, 12, 6}, {96, 15, 12, 12}},
+       {{96, 15, 0, 0}, {96, 15, 0, 6}}},
+      {"the newer run has hour 0 as well",
+       {{96, 15, 12, 0}, {96, 15, 12, 6}, {96, 15, 0, 0}, {96, 15, 0, 6}},
+       {{96, 15, 12, 0}, {96, 15, 12, 6}},
+       {{96, 15, 0, 0}, {96, 15, 0, 6}}},
+      {"two models of the newest run and an older run of one",
+       {{96, 15, 12, 6}, {96, 15, 12, 12}, {81, 15, 12, 6}, {81, 15, 12, 12}, {96, 15, 0, 0}},
+       {{96, 15, 12, 6}, {96, 15, 12, 12}, {81, 15, 12, 6}, {81, 15, 12, 12}},
+       {{96, 15, 0, 0}}},
+      {"two models of different runs",
+       {{81, 15, 0, 0}, {81, 15, 0, 6}, {96, 15, 12, 6}},
+       {{96, 15, 12, 6}},
+       {{81, 15, 0, 0}, {81, 15, 0, 6}}},
+      {"the newest run on the next day at an earlier hour",
+       {{96, 14, 18, 0}, {96, 14, 18, 6}, {96, 15, 0, 6}},
+       {{96, 15, 0, 6}},
+       {{96, 14, 18, 0}, {96, 14, 18, 6}}},
+      {"a newer run in an octant not selected",
+       {{96, 15, 18, 0, 'J'}, {96, 15, 12, 6}},
+       {{96, 15, 12, 6}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    test::copy_examples(dir.path());
+    dir.write_lines("GRIB/GRIBMODL.DAT", {"081 GFA", "096 ABC"});
+    dir.write_lines("OCTETS.DAT", {"1 WAFS", "I1 1"});
+    for (char letter : {'I', 'J'}) {
+      std::string bytes;
+      for (const Forecast& f : c.input)
+        if (f.letter == letter) bytes += forecast_message(f);
+      if (!bytes.empty()) dir.write(test::octant_folder(letter) + "/" + letter + "_RUNS.GRB", bytes);
+    }
+    dir.enter();
+    const test::InProcessRun r = test::run_in_process(dir);
+    ASSERT_TRUE(r.stop.has_value());
+    EXPECT_EQ(r.stop->exit_status, 0);
+
+    std::vector<std::string> want_refused, got_refused;
+    for (const Forecast& f : c.refused) want_refused.push_back(f.mismatch_line());
+    for (const std::string& line : r.log)
+      if (line.starts_with("     NOT PROCESSED/DATE MISMATCH")) got_refused.push_back(line);
+    std::sort(want_refused.begin(), want_refused.end());
+    std::sort(got_refused.begin(), got_refused.end());
+    EXPECT_EQ(got_refused, want_refused);
+    const std::vector<std::string> con = r.con.lines();
+    EXPECT_TRUE(std::find(con.begin(), con.end(), "    TOTAL INGEST ERRORS =" + std::string(12 - std::to_string(c.refused.size()).size(), ' ') +
+                                                      std::to_string(c.refused.size())) != con.end());
+
+    std::vector<std::string> want_files, files;
+    for (const Forecast& f : c.stored)
+      if (std::find(want_files.begin(), want_files.end(), f.file()) == want_files.end()) want_files.push_back(f.file());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "GRIDDATA"))
+      if (e.path().filename() != ".keep") files.push_back(e.path().filename().string());
+    std::sort(want_files.begin(), want_files.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, want_files);
+    if (files != want_files) continue;
+    for (const std::string& name : want_files) {
+      SCOPED_TRACE(name);
+      const RefGridFile file(dir.read("GRIDDATA/" + name));
+      std::vector<Forecast> want;
+      for (const Forecast& f : c.stored)
+        if (f.file() == name) want.push_back(f);
+      std::size_t n = 0;
+      for (std::size_t s = 0; s < file.entries().size(); ++s) {
+        const test::RefEntry& e = file.entries()[s];
+        if (e.pname != "TMPK") continue;
+        ASSERT_LT(n, want.size());
+        const Forecast& f = want[n++];
+        EXPECT_EQ(e.fhour, f.fhour);
+        const test::RefGrid g = file.grid(int(s) + 1);
+        ASSERT_EQ(g.values.size(), 73u * 73u);
+        for (int row = 1; row <= 73; ++row)
+          for (int col = 1; col <= 73; col += 24)
+            ASSERT_NEAR(g.values[std::size_t(row - 1) * 73 + std::size_t(col - 1)], f.base() + row - 1, tolerance(g))
+                << "fhour " << f.fhour << " at " << row << "," << col;
+      }
+      EXPECT_EQ(n, want.size());
+    }
   }
 }
 

@@ -433,7 +433,6 @@ TEST(CompositeLayoutTest, FirstAndLastPointsOfUsableLayouts) {
   };
   const Case cases[] = {
       {{"1 WAFS", "K1 1"}, 0, -210000, 90000, -120000, false},
-      {{"1 WAFS", "I2 1"}, 0, -120000, 90000, 60000, false},     // a gap west of the octant
       {{"2 WAFS", "J2 1", "I1 1"}, 0, -30000, 90000, 150000, false},
       {{"2 WAFS", "I1 2", "M1 1"}, -90000, -30000, 90000, 60000, false},
       {{"4 WAFS", "L4 1", "K3 1", "J2 1", "I1 1"}, 0, -30000, 90000, -30000, true},
@@ -463,6 +462,42 @@ TEST(CompositeLayoutTest, FirstAndLastPointsOfUsableLayouts) {
   ASSERT_EQ(composite_layout(eight, layout), std::nullopt);
   const std::int32_t table_row[4] = {-90000, -30000, 90000, 60000};
   EXPECT_TRUE(describes_layout(table_row, layout));
+}
+
+// Selections whose octants leave points of the composite uncovered: an
+// octant covers 73 rows and 73 columns from its offsets, its neighbours
+// share its edge row and column, and round the globe column 289 repeats
+// column 1. The uncovered points, counted by hand, and the first of them
+// row by row from the composite's first point.
+TEST(CompositeLayoutTest, SelectionsLeavingPointsUncoveredHaveNoLayout) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      // Rows 1-72 (the southern hemisphere) of a 73 x 145 composite.
+      {{"1 WAFS", "I1 2"}, "5256 POINTS IN NO OCTANT, THE FIRST AT ROW 1 COLUMN 1"},
+      // Columns 1-72 of a 145 x 73 composite.
+      {{"1 WAFS", "I2 1"}, "5256 POINTS IN NO OCTANT, THE FIRST AT ROW 1 COLUMN 1"},
+      // 145 x 145 on the diagonal: rows 1-72 of columns 74-145 and rows
+      // 74-145 of columns 1-72; row 73 is M's last and J's first.
+      {{"2 WAFS", "M1 1", "J2 2"}, "10368 POINTS IN NO OCTANT, THE FIRST AT ROW 1 COLUMN 74"},
+      // Columns 74-144 between I (1-73) and K (145-217).
+      {{"2 WAFS", "I1 1", "K3 1"}, "5183 POINTS IN NO OCTANT, THE FIRST AT ROW 1 COLUMN 74"},
+      // J's place north of N: rows 74-145 of columns 74-145.
+      {{"3 WAFS", "M1 1", "N2 1", "I1 2"}, "5184 POINTS IN NO OCTANT, THE FIRST AT ROW 74 COLUMN 74"},
+      // Round the globe without K and L: rows 74-145 of columns 146-288
+      // (column 289 repeats I's column 1).
+      {{"6 WAFS", "M1 1", "N2 1", "O3 1", "P4 1", "I1 2", "J2 2"},
+       "10296 POINTS IN NO OCTANT, THE FIRST AT ROW 74 COLUMN 146"},
+      // Round the globe from 60E with M wrapped to the east end, K and L
+      // missing: rows 74-145 of columns 74-216.
+      {{"6 WAFS", "N1 1", "O2 1", "P3 1", "M0 1", "J1 2", "I4 2"},
+       "10296 POINTS IN NO OCTANT, THE FIRST AT ROW 74 COLUMN 74"},
+  };
+  for (const auto& [records, reason] : cases) {
+    SCOPED_TRACE(records[1]);
+    OctantSelection sel;
+    ASSERT_EQ(parse_octant_selection(records, sel), SelectionStatus::Read);
+    CompositeLayout layout;
+    EXPECT_EQ(composite_layout(sel, layout), reason);
+  }
 }
 
 }  // namespace
