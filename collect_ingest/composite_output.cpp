@@ -59,7 +59,7 @@ void CollectProgram::name_output_file() {
       con_.write(" ***** NEW OUTPUT FILE NAME >> " + name);
       log_.write(" ... NEW OUTPUT FILE= " + keeper_.log_path(path));
     }
-    if (file_in_use() && keeper_.file().nrec >= 3 && !unset && !previous_blank) {
+    if (file_in_use() && !unset && !previous_blank) {
       con_.write(" " + std::string(15, '-'));
       finish_file(false);
       name_in_force_ = std::string(kNameChars, ' ');
@@ -91,14 +91,14 @@ void CollectProgram::open_output_file() {
 }
 
 bool CollectProgram::check_and_place(const OctantPlacement& octant) {
-  if (keeper_.file().nrec > kSlotLimit) {
+  if (keeper_.slots_full()) {
     both("   ****GRID NOT PROCESSED-" + fmt_int(kSlotLimit, 7) + " FIELD LIMIT EXCEEDED");
     ++error_total_;
     end_run();
   }
   const Name4 pname = make_name4(matched_.param_name);
   const Name4 lname = make_name4(matched_.level_name);
-  if (keeper_.inventory().find(pname, lname, static_cast<std::int16_t>(matched_.date.fhour), keeper_.file().nrec - 1) != 0) {
+  if (keeper_.holds_grid(pname, lname, static_cast<std::int16_t>(matched_.date.fhour))) {
     both("     FIELD ALREADY PRESENT - NOT PROCESSED");
     return false;
   }
@@ -115,20 +115,13 @@ bool CollectProgram::check_and_place(const OctantPlacement& octant) {
 }
 
 void CollectProgram::write_composite() {
-  if (keeper_.file().nrec == 2 && !keeper_.file().unit.is_open()) {
-    const std::string path = output_path();
-    const int status = keeper_.file().create(path);
-    if (status != ios::kOk) {
-      both(FreeLine("FILE OPEN ERROR:  ERROR,FILE=").i32(status).text(path));
-      fatal_stop();
-    }
-  }
   const OctantComposite& c = *composite_;
-  (void)ADDGR3(keeper_.file(), keeper_.inventory(), composite_->segments(), c.nxc(), c.nyc(), scale_factor(matched_.scale_exponent),
-               make_name4(matched_.param_name), make_name4(matched_.level_name), matched_.date.fhour, keeper_.date(), kSlotLimit, io_);
-  if (keeper_.file().nrec == 3) {
+  const AddedGrid added =
+      keeper_.add_grid(composite_->segments(), c.nxc(), c.nyc(), scale_factor(matched_.scale_exponent),
+                       make_name4(matched_.param_name), make_name4(matched_.level_name), matched_.date.fhour);
+  if (added.first_in_file) {
     describe_composite();
-    keeper_.file().header.kgds = composite_kgds_;
+    keeper_.note_grid(keeper_.tag(), composite_kgds_);
     add_composite_geometry(*composite_, composite_kgds_, selection_.first_row_latitude,
                            GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), kSlotLimit}, io_);
   }

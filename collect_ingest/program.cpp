@@ -124,7 +124,6 @@ void CollectProgram::select_octants() {
   log_.write(FreeLine("OCTANTS TO BE USED = ").text(sector_letters_));
   composite_.emplace(selection_.nxc(), selection_.nyc(), selection_.nxc_real());
   geometry_ = grid_geometry(composite_->points(), kCollectedStore);
-  keeper_.inventory().clear();
 
   if (sorted_.open(kSortedInventory) != ios::kOk) {
     both(FreeLine(" **** WORK FILE NOT OPENED: ").text(kSortedInventory));
@@ -135,7 +134,6 @@ void CollectProgram::select_octants() {
 
 void CollectProgram::end_run(int status) {
   if (file_in_use()) finish_file(true);
-  keeper_.file().close();
   sorted_.close();
   octant_files_.clear();
   const FreeLine dashes(" -------------------------------");

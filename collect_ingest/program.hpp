@@ -215,8 +215,9 @@ class CollectProgram {
 
   // Output state.
   GridGeometry geometry_;
-  GridFileKeeper keeper_{KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= "}, con_, log_,
-                         io_};
+  GridFileKeeper keeper_{
+      KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= ", std::nullopt, true}, con_, log_,
+      io_};
   std::optional<std::string> name_in_force_;  // unset at the start; blanks after a file is finished
   std::string last_octant_tag_ = "    ";
   Kgds composite_kgds_{};

@@ -1,6 +1,7 @@
 #include "gridfile/keeper.hpp"
 
 #include "console/format.hpp"
+#include "console/stop.hpp"
 #include "gridfile/fexist.hpp"
 #include "platform/paths.hpp"
 
@@ -67,6 +68,34 @@ KeeperOpen GridFileKeeper::open(const LetteredName& name_of, const std::string& 
 void GridFileKeeper::note_grid(const Name4& tag, const Kgds& kgds) {
   file_.header.tag = tag;
   file_.header.kgds = kgds;
+}
+
+void GridFileKeeper::create_if_new() {
+  if (file_.unit.is_open()) return;
+  const int status = file_.create(path_);
+  if (status == ios::kOk) return;
+  const std::string shown = form_.open_error_path_trimmed ? std::string(trim_right(path_)) : path_;
+  const FreeLine line = FreeLine("FILE OPEN ERROR:  ERROR,FILE=").i32(status).text(shown);
+  con_.write(line);
+  log_.write(line);
+  throw ProgramStop{form_.open_error_stop_text ? std::optional<std::string>(*form_.open_error_stop_text) : std::nullopt,
+                    exit_status::kFatalStop};
+}
+
+AddedGrid GridFileKeeper::add_grid(std::span<float> values, std::int32_t nx, std::int32_t ny, float scale,
+                                   const Name4& pname, const Name4& lname, std::int32_t fhour,
+                                   const ChosenAhead* ahead) {
+  create_if_new();
+  const bool first = file_.nrec == 2;
+  return {ADDGRD(file_, inventory_, values, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_, ahead),
+          first};
+}
+
+AddedGrid GridFileKeeper::add_grid(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale,
+                                   const Name4& pname, const Name4& lname, std::int32_t fhour) {
+  create_if_new();
+  const bool first = file_.nrec == 2;
+  return {ADDGR3(file_, inventory_, segments, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_), first};
 }
 
 void GridFileKeeper::finish() {

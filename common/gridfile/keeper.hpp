@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "gridfile/inventory.hpp"
 #include "gridfile/layout.hpp"
 #include "gridfile/store.hpp"
+#include "gridfile/wrtgrd.hpp"
 #include "platform/io_status.hpp"
 
 namespace ingest {
@@ -26,6 +29,19 @@ struct KeeperForm {
   std::size_t log_path_width = 50;  // the path field of " ... TRYING OUTPUT FILE= " lines
   bool cut_log_path = true;         // a longer path is cut to the field (else written whole)
   std::string_view trying_log_text = " ... TRYING OUTPUT FILE= ";  // the log line of a retry letter, before the path
+  // A new file that cannot be created at its first write stops the run
+  // with this stop text (none: the stop without a text), after the line
+  // "FILE OPEN ERROR:  ERROR,FILE=" with the status and the path (its
+  // trailing blanks cut when `open_error_path_trimmed`).
+  std::optional<std::string_view> open_error_stop_text;
+  bool open_error_path_trimmed = false;
+};
+
+// What adding a grid gave: ADDGRD's result, and whether the grid is the
+// first of its file.
+struct AddedGrid {
+  AddgrdResult result;
+  bool first_in_file = false;
 };
 
 // The name of the output file with retry letter n (0: none, 1: "A", ...).
@@ -70,6 +86,23 @@ class GridFileKeeper {
   // Whether the open file holds grids that its index does not show yet.
   bool holds_unindexed() const { return file_.unit.is_open() && !file_.finished && file_.nrec > 2; }
 
+  // Whether the open file holds a grid of this parameter, level and
+  // forecast hour.
+  bool holds_grid(const Name4& pname, const Name4& lname, std::int16_t fhour) const {
+    return inventory_.find(pname, lname, fhour, file_.nrec) != 0;
+  }
+  // Whether every slot of the open file is taken.
+  bool slots_full() const { return file_.nrec > form_.slot_limit; }
+
+  // Adds a grid to the open file (ADDGRD; ADDGR3 for one held in segments),
+  // creating a new file at its first write. The grid is entered with the
+  // file's date and the form's slot limit; `ahead` is WRTGRD's first pass
+  // done before.
+  AddedGrid add_grid(std::span<float> values, std::int32_t nx, std::int32_t ny, float scale, const Name4& pname,
+                     const Name4& lname, std::int32_t fhour, const ChosenAhead* ahead = nullptr);
+  AddedGrid add_grid(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale, const Name4& pname,
+                     const Name4& lname, std::int32_t fhour);
+
   // ADDINV with the file's own tag and grid description, then closes the
   // file. The retry letter and names are cleared; tag() and grid() stay
   // those of the finished file until another is opened.
@@ -92,6 +125,9 @@ class GridFileKeeper {
   std::int32_t slot_limit() const { return form_.slot_limit; }
 
  private:
+  // Creates a new file before its first grid.
+  void create_if_new();
+
   KeeperForm form_;
   RecordSink& con_;
   RecordSink& log_;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "console/stop.hpp"
 #include "reference_reader.hpp"
 #include "store_fixture.hpp"
 
@@ -20,7 +22,7 @@ std::string lettered(int letter) {
   return letter == 0 ? std::string("OUT.DAT") : "OUT" + std::string(1, char('A' + letter - 1)) + ".DAT";
 }
 
-const KeeperForm kForm{&kDefaultStore, 7'500'000, 12, true, " ... TRYING OUTPUT FILE= "};
+const KeeperForm kForm{&kDefaultStore, 7'500'000, 12, true, " ... TRYING OUTPUT FILE= ", " ", false};
 
 TEST(GridFileKeeperTest, AFileThatDoesNotFitIsPassedByTheNextLetterAndLeftAlone) {
   StoreFixture f;
@@ -63,26 +65,30 @@ TEST(GridFileKeeperTest, AFileThatDoesNotFitIsPassedByTheNextLetterAndLeftAlone)
   EXPECT_EQ(hours[0].entries[0].pname, make_name4("TMPK"));
 }
 
-// The keeper knows when its file holds grids not yet indexed, and finishes
-// it with the file's own tag and grid description: those it was opened with
-// until a field notes its own, whatever file was finished before.
-TEST(GridFileKeeperTest, AFileIsFinishedWithItsOwnTagAndGridDescription) {
+// The keeper knows its file's state: a new file is created at its first
+// grid, which it reports as the file's first; it holds grids not yet
+// indexed until it is finished, and is finished with the file's own tag and
+// grid description: those it was opened with until a field notes its own,
+// whatever file was finished before.
+TEST(GridFileKeeperTest, AFileIsCreatedAtItsFirstGridAndFinishedWithItsOwnHeader) {
   StoreFixture f;
   GridFileKeeper keeper(kForm, f.con, f.log, f.io());
   const auto name = [](const char* plain) { return [plain](int) { return std::string(plain); }; };
   std::vector<float> grid{1, 2, 3, 4};
-  const auto add_one = [&] {
-    (void)ADDGRD(keeper.file(), keeper.inventory(), grid, 2, 2, 1.0f, make_name4("TMPK"), make_name4("0500"), 6,
-                 keeper.date(), kForm.slot_limit, f.io());
+  const auto add = [&](const char* pname) {
+    return keeper.add_grid(grid, 2, 2, 1.0f, make_name4(pname), make_name4("0500"), 6);
   };
 
   // A first file, whose last field noted another tag and description.
   ASSERT_EQ(keeper.open(name("ONE.DAT"), "", test::make_header(2, 2, "ONEA"), grid_geometry(4)), KeeperOpen::created);
   EXPECT_FALSE(keeper.holds_unindexed());
-  ASSERT_EQ(keeper.file().create(keeper.path()), 0);
-  EXPECT_FALSE(keeper.holds_unindexed());
-  add_one();
+  EXPECT_FALSE(f.dir.exists("ONE.DAT"));
+  EXPECT_TRUE(add("TMPK").first_in_file);
+  EXPECT_TRUE(f.dir.exists("ONE.DAT"));
   EXPECT_TRUE(keeper.holds_unindexed());
+  EXPECT_FALSE(add("HGHT").first_in_file);
+  EXPECT_TRUE(keeper.holds_grid(make_name4("HGHT"), make_name4("0500"), 6));
+  EXPECT_FALSE(keeper.holds_grid(make_name4("HGHT"), make_name4("0500"), 12));
   GridFileHeader noted = test::make_header(2, 2, "ONEB");
   noted.gds(4) = 30000;
   keeper.note_grid(noted.tag, noted.kgds);
@@ -93,8 +99,7 @@ TEST(GridFileKeeperTest, AFileIsFinishedWithItsOwnTagAndGridDescription) {
   GridFileHeader second = test::make_header(2, 2, "TWOA");
   second.gds(4) = 40000;
   ASSERT_EQ(keeper.open(name("TWO.DAT"), "", second, grid_geometry(4)), KeeperOpen::created);
-  ASSERT_EQ(keeper.file().create(keeper.path()), 0);
-  add_one();
+  EXPECT_TRUE(add("TMPK").first_in_file);
   keeper.finish();
 
   const test::RefGridFile one(f.dir.read("ONE.DAT")), two(f.dir.read("TWO.DAT"));
@@ -103,6 +108,47 @@ TEST(GridFileKeeperTest, AFileIsFinishedWithItsOwnTagAndGridDescription) {
   EXPECT_EQ(two.header().tag, "TWOA");
   EXPECT_EQ(two.header().kgds[3], 40000);
   EXPECT_EQ(two.header().kgds[99], 77);
+
+  // A file re-opened holds grids already: the next one is not its first.
+  ASSERT_EQ(keeper.open(name("TWO.DAT"), "", second, grid_geometry(4)), KeeperOpen::reopened);
+  EXPECT_TRUE(keeper.holds_unindexed());
+  EXPECT_FALSE(add("HGHT").first_in_file);
+  keeper.finish();
+}
+
+// A new file that cannot be created at its first grid stops the run with
+// the form's stop text, after the line naming the status and the path.
+TEST(GridFileKeeperTest, ANewFileThatCannotBeCreatedStopsTheRun) {
+  struct Case {
+    std::optional<std::string_view> stop_text;
+    bool trimmed;
+    std::string path_shown;
+  };
+  for (const Case& c : {Case{" ", false, "NOFOLDER/OUT.DAT  "}, Case{std::nullopt, true, "NOFOLDER/OUT.DAT"}}) {
+    StoreFixture f;
+    KeeperForm form = kForm;
+    form.open_error_stop_text = c.stop_text;
+    form.open_error_path_trimmed = c.trimmed;
+    GridFileKeeper keeper(form, f.con, f.log, f.io());
+    ASSERT_EQ(keeper.open([](int) { return std::string("OUT.DAT  "); }, "NOFOLDER/", test::make_header(2, 2),
+                          grid_geometry(4)),
+              KeeperOpen::created);
+    f.con.clear();
+    f.log.clear();
+    std::vector<float> grid{1, 2, 3, 4};
+    try {
+      (void)keeper.add_grid(grid, 2, 2, 1.0f, make_name4("TMPK"), make_name4("0500"), 6);
+      ADD_FAILURE() << "no stop";
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.text, c.stop_text ? std::optional<std::string>(std::string(*c.stop_text)) : std::nullopt);
+      EXPECT_EQ(stop.exit_status, exit_status::kFatalStop);
+    }
+    ASSERT_EQ(f.con.lines().size(), 1u);
+    EXPECT_TRUE(f.con.lines()[0].starts_with(" FILE OPEN ERROR:  ERROR,FILE=")) << f.con.lines()[0];
+    EXPECT_TRUE(f.con.lines()[0].ends_with(c.path_shown)) << f.con.lines()[0];
+    EXPECT_EQ(f.log.lines(), f.con.lines());
+    EXPECT_FALSE(keeper.holds_unindexed());
+  }
 }
 
 // A letter found for one name is not carried to another: when a file opened
