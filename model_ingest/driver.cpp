@@ -28,7 +28,17 @@ void ModelRunDriver::run() {
 }
 
 void ModelRunDriver::finish_open_file() {
-  if (keeper_.holds_unindexed()) finish_file(false);
+  if (keeper_.holds_unindexed()) finish_file(keeper_, profile_, io_, false);
+}
+
+void ModelRunDriver::level_table_unreadable() {
+  finish_open_file();
+  end_run(exit_status::kFatalStop);
+}
+
+void ModelRunDriver::fatal_stop(std::optional<std::string> text) {
+  finish_open_file();
+  throw ProgramStop{std::move(text), exit_status::kFatalStop};
 }
 
 void ModelRunDriver::end_run(int status) {

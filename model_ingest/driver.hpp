@@ -28,6 +28,7 @@
 #include "console/messages.hpp"
 #include "console/sinks.hpp"
 #include "field_decode.hpp"
+#include "field_stages.hpp"
 #include "gather.hpp"
 #include "profile.hpp"
 #include "stages.hpp"
@@ -73,42 +74,16 @@ class ModelRunDriver {
   // A gathered message: each of its fields goes through the stages:
   // decoding (most done ahead), checks, matching, placing and storing.
   void handle_message(MessageAhead& message);
+  // The stages after decoding, for one field.
+  void run_stages(FieldDecode& decoded, int edition);
   DecodeSettings decode_settings() const { return {profile_.grid_point_limit, profile_.lat_lon_rows}; }
   // As decode_settings, with the plan by which the packing's first pass is
   // done ahead for fields decoded ahead on several workers.
   DecodeSettings ahead_settings() const;
-  // The decoder's KRET reported as an error.
-  void report_decoder_error(int kret);
-  // The grid checks; the listed-grid turns the profile asks for.
-  std::optional<DecodedGrid> check_field(DecodedGrid decoded);
-  // Matching: date, level, parameter and model names.
-  std::optional<MatchedField> match_field(const DecodedField& f);
-  // Placing: the grid tables, the lookups, the window and the projection
-  // values, into placement_.
+  // The grid table of one kind, loaded once in each input file that needs it.
   void load_grid_table(bool with_description);
-  bool define_grid(const MatchedField& matched);
-  void refuse_grid_area();
-  // Storing: naming and selecting the file, writing the field, masks and
-  // geometry grids; finishing a file with its index and summary.
-  void store_field(const DecodedGrid& decoded, const MatchedField& matched);
-  std::string lettered_output_name(const MatchedField& matched, const std::string& label,
-                                   int letter_index) const;  // 0: no letter
-  void report_name(std::string_view label, const std::string& name, const std::string& path, bool console);
-  void open_output_file(const MatchedField& matched, const std::string& label);
-  void write_field(const DecodedGrid& decoded, const MatchedField& matched, const std::string& path);
-  // An order without sources leaves each of `places` points where it is.
-  void add_masks_and_geometry(const DecodedGrid& decoded, const StorageOrder& order, std::size_t places);
-  void add_geometry_grids(const DecodedGrid& decoded, const StorageOrder& order, std::size_t places);
-  GeometrySettings geometry_settings();
-  void finish_file(bool at_record_cap);
-  void record_cap_notice();
-  // The end-of-field step of stored, duplicate and slot-limit fields: the
-  // field's grid and tag are noted as those of the file in use.
-  void save_grid();
   // An unreadable level table ends the run.
   [[noreturn]] void level_table_unreadable();
-  // The " INPUT YR/MO/DY/HR/FHR/LVL=" line with the given year.
-  std::string input_line(const MatchedField& m, int year) const;
   // A fatal stop: the open output file is finished first.
   [[noreturn]] void fatal_stop(std::optional<std::string> text);
   // End of the run, with the exit status: 0 when the run went through its
@@ -131,18 +106,17 @@ class ModelRunDriver {
   ModelTable models_;
   std::int32_t error_total_ = 0;
   std::int32_t messages_in_run_ = 0;
-  DecodedField field_;  // the field going through the stages after its decoding
-  // The field before field_, whose storage goes to a field decoded later,
+  // The storage of the last field done with, for a field decoded later,
   // and the storage of fields and messages done with, for those read next.
   std::optional<DecodedField> retired_field_;
-  std::optional<ChosenAhead> chosen_ahead_;  // the first pass of the field in hand, if done ahead
   std::vector<DecodedField> spare_fields_;
   std::vector<std::vector<std::uint8_t>> spare_bytes_;
   EnsembleLabeler labeler_;
   int accum_span_ = 0;  // the span of the last accumulation met, as the ACCUM log line shows it
 
   // The grid tables, loaded once in each input file, and the placement of
-  // the last field placed (its sub-window and projection values carry over).
+  // the last field placed (its sub-window and projection values carry over
+  // to the next field).
   GridSpecTable grid_table_;
   bool spec_loaded_in_file_ = false, grid_loaded_in_file_ = false;
   GridPlacement placement_;

@@ -4,6 +4,7 @@
 #include "console/format.hpp"
 #include "console/stop.hpp"
 #include "driver.hpp"
+#include "field_stages.hpp"
 #include "navigation/pole_corners.hpp"
 #include "platform/io_status.hpp"
 
@@ -25,22 +26,39 @@ void ModelRunDriver::load_grid_table(bool with_description) {
   (with_description ? grid_loaded_in_file_ : spec_loaded_in_file_) = true;
 }
 
-void ModelRunDriver::refuse_grid_area() {
-  both(FreeLine("UNABLE TO PROCESS GRID AREA -              GREATER THAN " +
-                std::to_string(profile_.grid_point_limit) + " GRID POINTS"));
+namespace {
+
+// Process 115's 303-row grid is stored with 302 rows. The cut is made before
+// the file is chosen, so that its header and geometry describe the rows
+// stored; it stays in force for the fields that keep the sub-window.
+void cut_rows(const DecodedField& f, const IngestProfile& profile, GridPlacement& p) {
+  if (profile.row_cut_115 && f.kpds(2) == 115 && p.nys == 303) {
+    p.nys = 302;
+    p.sub.j2 = static_cast<std::int16_t>(p.sub.j1 + 301);
+    p.nps = static_cast<std::int64_t>(p.nxs) * p.nys;
+  }
 }
 
-bool ModelRunDriver::define_grid(const MatchedField& matched) {
-  DecodedField& f = field_;
-  GridPlacement& p = placement_;
+}  // namespace
+
+void refuse_grid_area(const IngestProfile& profile, StageReport& report) {
+  report.both(FreeLine("UNABLE TO PROCESS GRID AREA -              GREATER THAN " +
+                       std::to_string(profile.grid_point_limit) + " GRID POINTS"));
+}
+
+Placing place_field(const DecodedField& f, const DecodedGrid& grid, const MatchedField& matched,
+                    const GridSpecTable& table, const GridPlacement& previous, const IngestProfile& profile,
+                    StageReport& report) {
+  Placing placing{previous, false};
+  GridPlacement& p = placing.placement;
+  // The grid description as the file stores it.
+  const auto kgds = [&grid](int word) { return grid.kgds[static_cast<std::size_t>(word - 1)]; };
   const bool with_description = (f.kpds(4) & 128) != 0;
-  // The table of the kind a field needs is loaded once in each input file.
-  if (with_description ? !grid_loaded_in_file_ : !spec_loaded_in_file_) load_grid_table(with_description);
 
   if (!with_description) {
     bool found = false, keep_sub = false;
-    for (int i = 0; i < grid_table_.spec_count; ++i) {
-      const GridSpecEntry& e = grid_table_.slots[static_cast<size_t>(i)];
+    for (int i = 0; i < table.spec_count; ++i) {
+      const GridSpecEntry& e = table.slots[static_cast<size_t>(i)];
       if (e.grid != f.kpds(3)) continue;
       found = true;
       p.window.i1 = e.col1;
@@ -76,25 +94,27 @@ bool ModelRunDriver::define_grid(const MatchedField& matched) {
       p.nps = static_cast<std::int64_t>(p.nxs) * p.nys;
     }
     if (found && !keep_sub)
-      log_.write(FreeLine("GRID DEFINITIONS OBTAINED FROM ").text(profile_.system_word).text(" .DAT FILES"));
+      report.log.write(FreeLine("GRID DEFINITIONS OBTAINED FROM ").text(profile.system_word).text(" .DAT FILES"));
     if (!found) {
-      con_.write(input_line(matched, matched.date.year2));
-      con_.write(FreeLine(" *ERROR* UNKNOWN GRID TYPE #").i32(f.kpds(3)));
-      log_.write(FreeLine(" ****ERROR  UNKNOWN GRID TYPE #").i32(f.kpds(3)));
-      ++error_total_;
-      return false;
+      report.con.write(input_line(f, matched, matched.date.year2));
+      report.con.write(FreeLine(" *ERROR* UNKNOWN GRID TYPE #").i32(f.kpds(3)));
+      report.log.write(FreeLine(" ****ERROR  UNKNOWN GRID TYPE #").i32(f.kpds(3)));
+      ++report.errors;
+      return placing;
     }
-    if (p.nps > static_cast<std::int64_t>(profile_.grid_point_limit) || p.npts > static_cast<std::int64_t>(profile_.grid_point_limit) ||
-        p.nx <= 0 || p.ny <= 0) {
-      refuse_grid_area();
-      return false;
+    if (p.nps > static_cast<std::int64_t>(profile.grid_point_limit) ||
+        p.npts > static_cast<std::int64_t>(profile.grid_point_limit) || p.nx <= 0 || p.ny <= 0) {
+      refuse_grid_area(profile, report);
+      return placing;
     }
-    return true;
+    cut_rows(f, profile, p);
+    placing.placed = true;
+    return placing;
   }
 
   bool found = false;
-  for (int i = 0; i < grid_table_.grid_count; ++i) {
-    const GridSpecEntry& e = grid_table_.slots[static_cast<size_t>(i)];
+  for (int i = 0; i < table.grid_count; ++i) {
+    const GridSpecEntry& e = table.slots[static_cast<size_t>(i)];
     if (e.grid != f.kpds(3)) continue;
     found = true;
     p.letter = e.letter;
@@ -103,18 +123,18 @@ bool ModelRunDriver::define_grid(const MatchedField& matched) {
     p.grid_key = matched.model_code.substr(0, 2) + p.letter;
   }
   if (!found) {
-    con_.write(FreeLine(" UNKNOWN GRID TYPE # ").i32(f.kpds(3)).text(" PLEASE UPDATE GRID.DAT"));
-    log_.write(FreeLine("****ERROR  UNKNOWN GRID TYPE # ").i32(f.kpds(3)).text(" PLEASE UPDATE GRID.DAT"));
-    ++error_total_;
-    return false;
+    report.con.write(FreeLine(" UNKNOWN GRID TYPE # ").i32(f.kpds(3)).text(" PLEASE UPDATE GRID.DAT"));
+    report.log.write(FreeLine("****ERROR  UNKNOWN GRID TYPE # ").i32(f.kpds(3)).text(" PLEASE UPDATE GRID.DAT"));
+    ++report.errors;
+    return placing;
   }
   p.file_tag = matched.model_code + p.letter;
-  if (f.kgds(2) == 65535) {
-    both(FreeLine("UNABLE TO PROCESS WAFS GRID. USE CORMADEL.EXE"));
-    return false;
+  if (kgds(2) == 65535) {
+    report.both(FreeLine("UNABLE TO PROCESS WAFS GRID. USE CORMADEL.EXE"));
+    return placing;
   }
-  p.nx = f.kgds(2);
-  p.ny = f.kgds(3);
+  p.nx = kgds(2);
+  p.ny = kgds(3);
   p.window.i1 = p.sub.i1 = 1;
   p.window.i2 = p.sub.i2 = static_cast<std::int16_t>(p.nx);
   p.window.j1 = p.sub.j1 = 1;
@@ -122,14 +142,15 @@ bool ModelRunDriver::define_grid(const MatchedField& matched) {
   p.nxs = p.nx;
   p.nys = p.ny;
   p.npts = p.nps = static_cast<std::int64_t>(p.nxs) * p.nys;
-  if (p.npts > static_cast<std::int64_t>(profile_.grid_point_limit) || p.nx <= 0 || p.ny <= 0 || p.nx > 32767 || p.ny > 32767) {
-    refuse_grid_area();
-    return false;
+  if (p.npts > static_cast<std::int64_t>(profile.grid_point_limit) || p.nx <= 0 || p.ny <= 0 || p.nx > 32767 ||
+      p.ny > 32767) {
+    refuse_grid_area(profile, report);
+    return placing;
   }
   std::string code;
   std::array<float, 5> v{};
-  const auto milli = [&](int word) { return 0.001f * static_cast<float>(f.kgds(word)); };
-  switch (f.kgds(1)) {
+  const auto milli = [&](int word) { return 0.001f * static_cast<float>(kgds(word)); };
+  switch (kgds(1)) {
     case 0:
       code = "LTLN";
       v = {-milli(5), 1.0f, 1.0f, milli(9), milli(7)};
@@ -145,18 +166,20 @@ bool ModelRunDriver::define_grid(const MatchedField& matched) {
     case 5: {
       code = "NPST";
       float xpole = 0, ypole = 0;
-      GDSWIZ5(f.kgds_array(), xpole, ypole);
+      GDSWIZ5(grid.kgds, xpole, ypole);
       v = {-milli(7), xpole, ypole, milli(8), 60.0f};
       break;
     }
     default:
-      both("****UNABLE TO PROCESS GRID PROJECTION " + fmt_int(f.kgds(1), 3));
-      return false;
+      report.both("****UNABLE TO PROCESS GRID PROJECTION " + fmt_int(kgds(1), 3));
+      return placing;
   }
   p.proj_code = code;
   p.proj_values = v;
-  log_.write(FreeLine("GRID DEFINITIONS OBTAINED FROM GRIB GDS SECTION"));
-  return true;
+  report.log.write(FreeLine("GRID DEFINITIONS OBTAINED FROM GRIB GDS SECTION"));
+  cut_rows(f, profile, p);
+  placing.placed = true;
+  return placing;
 }
 
 }  // namespace ingest

@@ -28,7 +28,7 @@ void ModelRunDriver::input_stage() {
   if (list.open(kInputFileList) != ios::kOk) end_run(exit_status::kFatalStop);
   std::string name;
   while (list.read(name) == ios::kOk) process_file(pad_right(name, 80));
-  if (keeper_.holds_unindexed()) finish_file(false);
+  if (keeper_.holds_unindexed()) finish_file(keeper_, profile_, io_, false);
   end_run();
 }
 

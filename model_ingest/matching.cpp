@@ -3,18 +3,20 @@
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
-#include "driver.hpp"
+#include "field_stages.hpp"
 #include "naming/field_naming.hpp"
 
 namespace ingest {
 
-std::string ModelRunDriver::input_line(const MatchedField& m, int year) const {
+std::string input_line(const DecodedField& field, const MatchedField& m, int year) {
   return " INPUT YR/MO/DY/HR/FHR/LVL=" + fmt_int(year, 4) + "/" + fmt_int(m.date.month, 2) + "/" +
          fmt_int(m.date.day, 2) + "/" + fmt_int(m.date.hour, 2) + "/" + fmt_int(m.date.fhour, 3) + "/" + m.level_name +
-         " - PARAM=" + fmt_int(field_.kpds(5), 3) + "  (" + m.param_name + m.level_name + ")";
+         " - PARAM=" + fmt_int(field.kpds(5), 3) + "  (" + m.param_name + m.level_name + ")";
 }
 
-std::optional<MatchedField> ModelRunDriver::match_field(const DecodedField& f) {
+Matching match_field(const DecodedField& f, const MatchTables& tables, int accum_span, StageReport& report) {
+  Matching result;
+  result.accum_span = accum_span;
   MatchedField m;
   // The level type and the octets that hold its value.
   m.level_type = static_cast<std::int16_t>(f.kpds(6));
@@ -24,9 +26,9 @@ std::optional<MatchedField> ModelRunDriver::match_field(const DecodedField& f) {
   if (!m.date.nameable()) {
     const FreeLine line =
         FreeLine(" ****ERROR INVALID DATE YR/MO/DY/HR =").i32(f.kpds(8)).i32(m.date.month).i32(m.date.day).i32(m.date.hour);
-    both(line);
-    ++error_total_;
-    return std::nullopt;
+    report.both(line);
+    ++report.errors;
+    return result;
   }
   // Times that are not whole hours give no forecast hour to store the field at.
   if (!m.date.whole_hours) {
@@ -36,59 +38,62 @@ std::optional<MatchedField> ModelRunDriver::match_field(const DecodedField& f) {
       con_line.i32(f.kpds(word));
       log_line.i32(f.kpds(word));
     }
-    con_.write(con_line);
-    log_.write(log_line);
-    ++error_total_;
-    return std::nullopt;
+    report.con.write(con_line);
+    report.log.write(log_line);
+    ++report.errors;
+    return result;
   }
   // Level name. A level table that cannot be read is named on the console
   // and in the log.
-  TeeSink both_sinks(con_, log_);
-  m.level_name = levels_.grblvl(m.level_type, f.kpds(7), octets.o11, octets.o12, both_sinks, msgs_);
+  TeeSink both_sinks(report.con, report.log);
+  m.level_name = tables.levels.grblvl(m.level_type, f.kpds(7), octets.o11, octets.o12, both_sinks, tables.msgs);
   if (m.level_name == "????") {
-    ++error_total_;
-    level_table_unreadable();
+    ++report.errors;
+    result.level_table_unreadable = true;
+    return result;
   }
   if (m.level_name == "####") {
-    con_.write(FreeLine(" UNKNOWN GRID LEVEL ").i16(m.level_type));
-    log_.write(FreeLine(" ****ERROR  UNKNOWN GRID LEVEL ").i16(m.level_type));
-    ++error_total_;
+    report.con.write(FreeLine(" UNKNOWN GRID LEVEL ").i16(m.level_type));
+    report.log.write(FreeLine(" ****ERROR  UNKNOWN GRID LEVEL ").i16(m.level_type));
+    ++report.errors;
   }
   // Parameter: an accumulation over fewer than ten hours has its span in
   // the name's fourth character. The times are taken in hours.
   m.param_name = "####";
-  const ParameterTableEntry* entry = parameters_.find(f.kpds(5));
+  const ParameterTableEntry* entry = tables.parameters.find(f.kpds(5));
   if (entry != nullptr) {
     m.param_name = entry->name;
     m.scale_exponent = entry->scale_exponent;
     const FieldHours& hours = m.date.hours;
     if (f.kpds(16) == 4) {
-      accum_span_ = hours.p2 - hours.p1;
-      if (accum_span_ < 10) m.param_name[3] = accum_span_ < 0 ? '*' : static_cast<char>('0' + accum_span_);
+      const int span = hours.p2 - hours.p1;
+      result.accum_span = span;
+      if (span < 10) m.param_name[3] = span < 0 ? '*' : static_cast<char>('0' + span);
     }
-    log_.write(" ACCUM " + fmt_int(hours.p1, 5) + fmt_int(hours.p2, 5) + fmt_int(f.kpds(16), 5) +
-               fmt_int(accum_span_, 5) + " " + entry->name + " " + m.param_name);
+    report.log.write(" ACCUM " + fmt_int(hours.p1, 5) + fmt_int(hours.p2, 5) + fmt_int(f.kpds(16), 5) +
+                     fmt_int(result.accum_span, 5) + " " + entry->name + " " + m.param_name);
     if (entry->level_override != "    ") m.level_name = entry->level_override;
   }
   // The input line; an unknown parameter is counted and stored unscaled
   // under "####".
-  log_.write(input_line(m, m.date.year));
+  report.log.write(input_line(f, m, m.date.year));
   if (entry == nullptr) {
-    con_.write(FreeLine(" UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
-    log_.write(FreeLine(" ****ERROR UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
-    ++error_total_;
+    report.con.write(FreeLine(" UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
+    report.log.write(FreeLine(" ****ERROR UNKNOWN GRID PARAMETER # ").i32(f.kpds(5)));
+    ++report.errors;
   }
   // Model: a model not in the table is an error and the field is not stored.
-  const ModelTableEntry* model = models_.find(f.kpds(2));
+  const ModelTableEntry* model = tables.models.find(f.kpds(2));
   if (model == nullptr) {
-    con_.write(input_line(m, m.date.year2));
-    con_.write(FreeLine(" UNKNOWN MODEL TYPE # ").i32(f.kpds(2)));
-    log_.write(FreeLine(" ****ERROR  UNKNOWN MODEL TYPE # ").i32(f.kpds(2)));
-    ++error_total_;
-    return std::nullopt;
+    report.con.write(input_line(f, m, m.date.year2));
+    report.con.write(FreeLine(" UNKNOWN MODEL TYPE # ").i32(f.kpds(2)));
+    report.log.write(FreeLine(" ****ERROR  UNKNOWN MODEL TYPE # ").i32(f.kpds(2)));
+    ++report.errors;
+    return result;
   }
   m.model_code = model->code;
-  return m;
+  result.matched = std::move(m);
+  return result;
 }
 
 }  // namespace ingest

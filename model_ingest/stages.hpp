@@ -3,24 +3,43 @@
 // decoding stage's DecodedGrid (beside the DecodedField), the matching
 // stage's MatchedField and the placing stage's GridPlacement, whose
 // StorageOrder the storing stage applies to values, presence flags and
-// geometry positions alike.
+// geometry positions alike; and the report each stage writes its lines and
+// counts to.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/format.hpp"
+#include "console/sinks.hpp"
 #include "geometry/mkltln.hpp"
 #include "gridfile/layout.hpp"
 #include "naming/field_naming.hpp"
 
 namespace ingest {
 
+// Where a stage reports what it finds: the console, the log and the run's
+// error total, to which each counted refusal adds one.
+struct StageReport {
+  RecordSink& con;
+  RecordSink& log;
+  std::int32_t& errors;
+  void both(std::string_view record) {
+    con.write(record);
+    log.write(record);
+  }
+  void both(const FreeLine& line) { both(line.str()); }
+};
+
 // How the decoded values lie: the row order the decoder delivered, the turns
 // the profile asks for on listed global grids, and the grid description as
-// the navigation reads it (before the Mercator latitudes are exchanged).
+// the navigation reads it (before the Mercator latitudes are exchanged) and
+// as the file stores it.
 struct DecodedGrid {
   Kgds nav_kgds{};
+  Kgds kgds{};  // as stored: projection words made canonical, the profile's exchanges and grid number applied
   bool decoder_rows_reversed = false;  // the decoder delivered the rows south first
   bool whole_reversed = false;         // the field is turned by 180 degrees as a listed grid
   bool rows_mirrored = false;          // each row is then reversed

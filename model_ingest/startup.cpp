@@ -14,9 +14,9 @@ ModelRunDriver::ModelRunDriver(const IngestProfile& profile, RecordSink& console
       con_(console),
       io_{console, log_},
       msgs_(console, clock),
-      field_(profile.grid_point_limit, DecodedField::Points::on_demand),
       keeper_(KeeperForm{profile.store_form, profile.inventory_slots, profile.log_path_width, true,
-                         "  ... TRYING OUTPUT FILE= "}, console, log_, io_),
+                         "  ... TRYING OUTPUT FILE= ", " "},
+              console, log_, io_),
       gatherer_(profile.message_buffer_bytes, profile.edition_lines) {}
 
 void ModelRunDriver::both(std::string_view record) {
