@@ -24,18 +24,6 @@ std::vector<std::int32_t> narrow(const std::vector<G2Int>& words) {
   return out;
 }
 
-
-void reverse_rows(DecodedField& f) {
-  const auto ni = static_cast<std::size_t>(f.kgds(2));
-  const auto nj = static_cast<std::size_t>(f.kgds(3));
-  float* data = f.data().data();
-  std::uint8_t* kbms = f.kbms().data();
-  for (std::size_t top = 0, bottom = nj - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(data + top * ni, data + (top + 1) * ni, data + bottom * ni);
-    std::swap_ranges(kbms + top * ni, kbms + (top + 1) * ni, kbms + bottom * ni);
-  }
-}
-
 const char* size_refusal(FieldSizeStatus status) {
   switch (status) {
     case kSizeEmpty: return " has no grid points";
@@ -162,7 +150,7 @@ Cnv21Result CNV21(std::span<const std::uint8_t> cgrib, DecodedField& field, bool
         else std::fill_n(field.kbms().begin(), n, std::uint8_t{1});
         (void)to_row_major(field, gfld.ngrdpts);
         if (rows == LatLonRows::south_first && rows_south_first(field, gfld.ngrdpts)) {
-          reverse_rows(field);
+          field.reverse_rows();
           field.rows_reversed = true;
         }
       }

@@ -19,6 +19,11 @@ namespace ingest {
 
 namespace {
 
+struct ParamCorrespondence {
+  std::int32_t discipline, category, number;  // GRIB2
+  std::int32_t g1_param, g1_table;            // GRIB1
+};
+
 constexpr ParamCorrespondence kTable[] = {
     // discipline, category, number -> GRIB1 parameter, table version
     {0, 3, 0, 1, 2},      // PRES pressure
@@ -215,8 +220,6 @@ constexpr ParamCorrespondence kTable[] = {
 };
 
 }  // namespace
-
-std::span<const ParamCorrespondence> param_table() { return {std::begin(kTable), std::end(kTable)}; }
 
 bool PARAM_G2_TO_G1(std::int32_t discipline, std::int32_t category, std::int32_t number,
                     std::int32_t& g1_param, std::int32_t& g1_table, RecordSink& con) {

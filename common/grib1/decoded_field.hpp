@@ -132,6 +132,20 @@ class DecodedField {
     rows_reversed = false;
   }
 
+  // Turns the order of the rows of the KGDS(2) x KGDS(3) grid, values and
+  // presence flags together.
+  void reverse_rows() {
+    const auto ni = static_cast<std::size_t>(kgds(2));
+    const auto nj = static_cast<std::size_t>(kgds(3));
+    if (nj < 2) return;
+    float* values = data_.data();
+    std::uint8_t* flags = kbms_.data();
+    for (std::size_t top = 0, bottom = nj - 1; top < bottom; ++top, --bottom) {
+      std::swap_ranges(values + top * ni, values + (top + 1) * ni, values + bottom * ni);
+      std::swap_ranges(flags + top * ni, flags + (top + 1) * ni, flags + bottom * ni);
+    }
+  }
+
   // Clears the four ensemble arrays.
   void clear_ensemble() {
     kens_.fill(0);

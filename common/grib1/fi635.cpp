@@ -60,18 +60,6 @@ void describe_unprocessed(RecordSink& con, int ext) {
   not_processed(con);
 }
 
-// Reverses the order of the rows of DATA and KBMS together.
-void reverse_rows(DecodedField& f) {
-  const auto ni = static_cast<std::size_t>(f.kgds(2));
-  const auto nj = static_cast<std::size_t>(f.kgds(3));
-  float* data = f.data().data();
-  std::uint8_t* kbms = f.kbms().data();
-  for (std::size_t top = 0, bottom = nj - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(data + top * ni, data + (top + 1) * ni, data + bottom * ni);
-    std::swap_ranges(kbms + top * ni, kbms + (top + 1) * ni, kbms + bottom * ni);
-  }
-}
-
 struct Scaling {
   double reference;  // R
   double binary;     // 2^E
@@ -259,7 +247,7 @@ void fi635_layout(DecodedField& f, const BitMapLayout& layout) {
   if ((f.kpds(4) & 128) == 0) return;
   (void)to_row_major(f, f.kptr(10));
   if (rows_south_first(f, f.kptr(10))) {
-    reverse_rows(f);
+    f.reverse_rows();
     f.rows_reversed = true;
   }
 }

@@ -22,7 +22,6 @@ namespace {
 constexpr float kGrxStart = -9.9E20f;
 constexpr float kGrnStart = 9.9E20f;
 constexpr float kAminStart = 9.9E31f;
-constexpr float kZeroDifference = 1E-20f;
 constexpr float kMinimumRange = 1E-25f;
 constexpr float kHalfStep = 0.4999999f;
 constexpr float kOneIn178 = 0.0056179776f;
@@ -226,7 +225,7 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
     const double d = static_cast<double>(first) - static_cast<double>(rowref);
     if (d < grn) grn = d;
     if (d > grx) grx = d;
-    if (std::fabs(d) < static_cast<double>(kZeroDifference)) ++nzero;
+    if (std::fabs(d) < static_cast<double>(wrtgrd_passes::kZeroDifference)) ++nzero;
     rowref = first;
   }
   if (grn == 0.0 || grx == 0.0) {

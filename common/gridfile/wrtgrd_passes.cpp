@@ -15,7 +15,6 @@ namespace ingest::wrtgrd_passes {
 
 namespace {
 
-constexpr float kZeroDifference = 1E-20f;
 constexpr double kTopCode = 178.0;
 constexpr double kNoChange = 180.0;
 

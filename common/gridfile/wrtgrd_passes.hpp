@@ -19,6 +19,10 @@ enum class Width { plain, avx2 };
 void choose_width(Width w);
 Width width_in_use();
 
+// Differences of neighbours below this in magnitude count as none (the
+// first pass counts them for the range symmetric about zero).
+inline constexpr float kZeroDifference = 1E-20f;
+
 // What the first pass gathers over the differences of neighbours within
 // rows: the least and the greatest (each starting from the given value and
 // taken where it is strictly beyond), the number below 1E-20 in magnitude;
