@@ -113,6 +113,11 @@ InputEnd MessageReadAhead::Input::end() {
   return std::move(end_);
 }
 
+std::size_t MessageReadAhead::Input::depth() const {
+  std::lock_guard lock(mutex_);
+  return depth_.messages();
+}
+
 void MessageReadAhead::Input::start_reader() {
   {
     std::lock_guard lock(mutex_);

@@ -178,6 +178,8 @@ class MessageReadAhead::Input {
   void give_back(MessageAhead& message, std::optional<DecodedField>& field);
   // After the last message: what the end of the input brought.
   InputEnd end();
+  // How many messages may wait now.
+  std::size_t depth() const;
 
  private:
   void start_reader();
@@ -187,7 +189,7 @@ class MessageReadAhead::Input {
   Spares& spares_;
   MessageSource& source_;
   const std::shared_ptr<const AheadDecoder> decode_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable gathered_;  // a message read, or the reader stopped
   // Under mutex_:
   AheadDepth depth_;
