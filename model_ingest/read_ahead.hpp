@@ -70,7 +70,7 @@ using AheadDecoder = std::function<void(MessageAhead&)>;
 class AheadDepth {
  public:
   AheadDepth(std::size_t first, std::size_t most)
-      : depth_(std::clamp(first, std::size_t{1}, std::max(most, std::size_t{1}))), most_(std::max(most, std::size_t{1})) {}
+      : most_(std::max<std::size_t>(most, 1)), depth_(std::clamp<std::size_t>(first, 1, most_)) {}
   // The stages take a message in its turn, decoded by then or not.
   void taken(bool decoded) {
     if (!first_ && !decoded && depth_ < most_) ++depth_;
@@ -79,8 +79,8 @@ class AheadDepth {
   std::size_t messages() const { return depth_; }
 
  private:
-  std::size_t depth_;
   std::size_t most_;
+  std::size_t depth_;
   bool first_ = true;
 };
 
