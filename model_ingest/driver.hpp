@@ -31,6 +31,7 @@
 #include "field_stages.hpp"
 #include "gather.hpp"
 #include "profile.hpp"
+#include "read_ahead.hpp"
 #include "stages.hpp"
 #include "tables/level_names.hpp"
 
@@ -106,11 +107,10 @@ class ModelRunDriver {
   ModelTable models_;
   std::int32_t error_total_ = 0;
   std::int32_t messages_in_run_ = 0;
-  // The storage of the last field done with, for a field decoded later,
-  // and the storage of fields and messages done with, for those read next.
+  // The storage of the last field done with, for a field decoded later.
   std::optional<DecodedField> retired_field_;
-  std::vector<DecodedField> spare_fields_;
-  std::vector<std::vector<std::uint8_t>> spare_bytes_;
+  // The messages after the one in hand, read and decoded ahead.
+  MessageReadAhead read_ahead_{ReadAheadLimits::for_workers(worker_count())};
   EnsembleLabeler labeler_;
   int accum_span_ = 0;  // the span of the last accumulation met, as the ACCUM log line shows it
 
