@@ -54,17 +54,8 @@ void report_decoder_error(int kret, std::int32_t messages_in_run, StageReport& r
 
 DecodeSettings ModelRunDriver::ahead_settings() const {
   DecodeSettings settings = decode_settings();
-  // With one worker the pass would only come earlier, not beside the stages.
-  if (worker_count() < 2) return settings;
-  const PackingStep step = profile_.store_form->packing_step;
-  const ParameterTable& parameters = parameters_;
-  settings.plan_packing = [step, &parameters](const DecodedField& f) -> std::optional<PackPlan> {
-    const std::int32_t nx = f.kgds(2), ny = f.kgds(3);
-    if (nx < 1 || ny < 1) return std::nullopt;
-    // An unknown parameter is stored unscaled.
-    const ParameterTableEntry* entry = parameters.find(f.kpds(5));
-    return PackPlan{nx, ny, scale_factor(entry != nullptr ? entry->scale_exponent : 0), step};
-  };
+  // With one worker the statistics would only come earlier, not beside the stages.
+  settings.row_stats_ahead = worker_count() >= 2;
   return settings;
 }
 
@@ -130,8 +121,7 @@ void ModelRunDriver::run_stages(FieldDecode& d, int edition) {
   if (!placing.placed) return;
 
   StoreServices services{profile_, output_dir_, keeper_, labeler_, io_};
-  const ChosenAhead* ahead = d.chosen ? &*d.chosen : nullptr;
-  Storing storing = store_field(d.field, *grid, matched, placement_, input_name_, ahead, services, report);
+  Storing storing = store_field(d.field, *grid, matched, placement_, input_name_, services, report);
   placement_ = std::move(storing.placement);
   switch (storing.outcome) {
     case Stored::record_cap:

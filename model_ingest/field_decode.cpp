@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "grib1/w3fi63.hpp"
+#include "gridfile/first_pass.hpp"
 #include "grib1/w3fi63_steps.hpp"
 #include "platform/byte_count.hpp"
 
@@ -58,14 +60,12 @@ FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, con
 
 namespace {
 
-// The packing's first pass over a field decoded ahead, when the plan has
-// one for it.
-void choose_packing_ahead(FieldDecode& d, const DecodeSettings& settings) {
-  const std::optional<PackPlan> plan = settings.plan_packing(d.field);
-  if (!plan || plan->nx < 1 || plan->ny < 1 ||
-      static_cast<std::uint64_t>(plan->nx) * static_cast<std::uint64_t>(plan->ny) > d.field.data().size())
-    return;
-  d.chosen = choose_ahead(d.field.data(), plan->nx, plan->ny, plan->scale, plan->step);
+// The row statistics of a field decoded ahead, for the packing's first pass.
+void gather_row_stats(DecodedField& f) {
+  const std::int32_t nx = f.kgds(2), ny = f.kgds(3);
+  const PointValues& values = std::as_const(f).data();
+  if (nx < 1 || ny < 1 || static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) > values.size()) return;
+  if (const std::optional<GridRowStats> stats = first_pass_stats(values, nx, ny)) f.keep_row_stats(*stats);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
     DecodedField* reused = message.fields.empty() && message.spare ? &*message.spare : nullptr;
     FieldDecode d = decode_field(message.bytes, message.edition, settings, carry, reused);
     carry = d.carry;
-    if (settings.plan_packing && d.outcome == FieldDecode::Outcome::field && !d.stop) choose_packing_ahead(d, settings);
+    if (settings.row_stats_ahead && d.outcome == FieldDecode::Outcome::field && !d.stop) gather_row_stats(d.field);
     points += d.field.data().size();
     const bool stopped = static_cast<bool>(d.stop);
     message.fields.push_back(std::move(d));

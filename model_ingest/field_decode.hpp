@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -16,7 +15,6 @@
 #include "console/sinks.hpp"
 #include "convert/cnv21.hpp"
 #include "grib1/decoded_field.hpp"
-#include "gridfile/wrtgrd.hpp"
 #include "platform/workers.hpp"
 #include "stages.hpp"
 
@@ -35,26 +33,15 @@ struct DecodeCarry {
   std::array<std::int32_t, DecodedField::kPtrWords> kptr{};
 };
 
-// How a decoded field would be packed were it stored whole and as decoded:
-// its grid's NX and NY, its parameter's scale and the file's packing step.
-// None when the field cannot be so stored.
-struct PackPlan {
-  std::int32_t nx = 0, ny = 0;
-  float scale = 1.0f;
-  PackingStep step = PackingStep::divide;
-};
-using PackPlanner = std::function<std::optional<PackPlan>(const DecodedField&)>;
-
 struct DecodeSettings {
   std::size_t grid_point_limit = 0;  // the arrays' capacity and the largest grid taken
   LatLonRows lat_lon_rows = LatLonRows::south_first;
   // Points decoded ahead of the stages from one message at most (a field
   // is begun below it); the rest of the message is decoded in its turn.
   std::size_t points_ahead = std::size_t{1} << 20;
-  // When given, a field decoded ahead also has the packing's first pass
-  // done ahead by this plan. It runs on the workers: it reads nothing that
-  // changes during a run.
-  PackPlanner plan_packing{};
+  // A field decoded ahead also gets its values' row statistics for the
+  // packing's first pass, which its values keep while they stay unchanged.
+  bool row_stats_ahead = false;
 };
 
 struct FieldDecode {
@@ -73,7 +60,6 @@ struct FieldDecode {
   DeferredLines lines;  // the decoder's console and log lines, in order
   DecodeCarry carry;    // for the next decode of the same message
   std::exception_ptr stop;  // a stop thrown by the decoder, to be thrown again after its lines
-  std::optional<ChosenAhead> chosen;  // the packing's first pass, done ahead by the plan
 
   explicit FieldDecode(std::size_t capacity) : field(capacity, DecodedField::Points::on_demand) {}
   explicit FieldDecode(DecodedField&& reused) : field(std::move(reused)) { field.recycle(); }

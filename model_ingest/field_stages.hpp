@@ -12,7 +12,6 @@
 
 #include "console/messages.hpp"
 #include "gridfile/keeper.hpp"
-#include "gridfile/wrtgrd.hpp"
 #include "gridspec_table.hpp"
 #include "grib1/decoded_field.hpp"
 #include "naming/ensemble_label.hpp"
@@ -93,10 +92,11 @@ struct Storing {
     return *this;
   }
 };
-// `ahead`: the packing's first pass done before, when there is one.
+// The field's values go to the packing with the row statistics they carry,
+// which stand only while nothing has changed them.
 Storing store_field(DecodedField& field, const DecodedGrid& grid, const MatchedField& matched,
-                    GridPlacement placement, const std::string& input_name, const ChosenAhead* ahead,
-                    StoreServices& services, StageReport& report);
+                    GridPlacement placement, const std::string& input_name, StoreServices& services,
+                    StageReport& report);
 
 // Finishing the file in use: its index records and the summary of its grids
 // by forecast hour (after a line of hyphens unless at the record cap).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
@@ -203,8 +204,8 @@ void add_masks_and_geometry(DecodedField& field, const DecodedGrid& decoded, Gri
 }  // namespace
 
 Storing store_field(DecodedField& field, const DecodedGrid& decoded, const MatchedField& matched,
-                    GridPlacement placement, const std::string& input_name, const ChosenAhead* ahead,
-                    StoreServices& services, StageReport& report) {
+                    GridPlacement placement, const std::string& input_name, StoreServices& services,
+                    StageReport& report) {
   Storing storing{Stored::stored, std::move(placement)};
   GridPlacement& p = storing.placement;
   GridFileKeeper& keeper = services.keeper;
@@ -259,23 +260,22 @@ Storing store_field(DecodedField& field, const DecodedGrid& decoded, const Match
     }
     std::vector<float> values(n);
     std::vector<std::uint8_t> present(n);
+    const PointValues& decoded_values = std::as_const(field).data();
     for (std::size_t i = 0; i < n; ++i) {
-      values[i] = field.data()[static_cast<std::size_t>(order.value_source[i])];
+      values[i] = decoded_values[static_cast<std::size_t>(order.value_source[i])];
       present[i] = field.kbms()[static_cast<std::size_t>(order.source[i])];
       if (static_cast<std::int64_t>(i) < order.kept && present[i] == 0) ++missing;
     }
     std::copy(values.begin(), values.end(), field.data().begin());
     std::copy(present.begin(), present.end(), field.kbms().begin());
   }
-  std::span<float> kept(field.data().data(), n);
-  std::span<std::uint8_t> kept_flags(field.kbms().data(), n);
-  if (missing != 0) FILL_NEW(kept, p.nxs, p.nys, kept_flags);
+  if (missing != 0) FILL_NEW(std::span<float>(field.data().data(), n), p.nxs, p.nys, std::span(field.kbms().data(), n));
 
-  // A field stored whole, as decoded and unfilled may have had the packing's
-  // first pass done ahead.
-  const ChosenAhead* first_pass = in_place && missing == 0 ? ahead : nullptr;
-  const AddedGrid added =
-      keeper.add_grid(kept, p.nxs, p.nys, scale, pname, lname, matched.date.fhour, first_pass);
+  // The row statistics the values carry stand for them: every change above
+  // went through the field's values, which drops them.
+  const std::optional<GridRowStats> stats = field.row_stats();
+  const AddedGrid added = keeper.add_grid(std::span<float>(field.data().data(), n), p.nxs, p.nys, scale, pname, lname,
+                                          matched.date.fhour, stats ? &*stats : nullptr);
   if (added.result.next >= profile.record_cap) return storing.set(Stored::record_cap);
   if (added.first_in_file) add_masks_and_geometry(field, decoded, p, order, places, services);
   note_grid();

@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "platform/point_values.hpp"
+#include "platform/row_stats.hpp"
 
 namespace ingest {
 
@@ -74,8 +76,18 @@ class DecodedField {
   // Point arrays, 0-based: point i of the grid is kbms()[i-1], data()[i-1].
   std::vector<std::uint8_t>& kbms() { return kbms_; }
   const std::vector<std::uint8_t>& kbms() const { return kbms_; }
-  PointValues& data() { return data_; }
+  // Any access that can change the values drops their row statistics.
+  PointValues& data() {
+    row_stats_.reset();
+    return data_;
+  }
   const PointValues& data() const { return data_; }
+
+  // The row statistics of the values for the packing's first pass, gathered
+  // once the field is decoded: they belong to the values as they stand, and
+  // every access that can change a value drops them.
+  const std::optional<GridRowStats>& row_stats() const { return row_stats_; }
+  void keep_row_stats(const GridRowStats& stats) { row_stats_ = stats; }
   std::size_t capacity() const { return capacity_; }
   // Makes the first n points (at most the capacity) usable; points never
   // written read 0, as in arrays held whole.
@@ -103,8 +115,11 @@ class DecodedField {
   }
   // The values owed are set to 0 now.
   void settle_values() {
-    if (owed_from_ < owed_to_) std::fill(data_.begin() + static_cast<std::ptrdiff_t>(owed_from_),
-                                         data_.begin() + static_cast<std::ptrdiff_t>(owed_to_), 0.0f);
+    if (owed_from_ < owed_to_) {
+      row_stats_.reset();
+      std::fill(data_.begin() + static_cast<std::ptrdiff_t>(owed_from_),
+                data_.begin() + static_cast<std::ptrdiff_t>(owed_to_), 0.0f);
+    }
     owed_from_ = kNothingOwed;
     owed_to_ = 0;
   }
@@ -128,6 +143,7 @@ class DecodedField {
     data_.clear();
     owed_from_ = kNothingOwed;
     owed_to_ = 0;
+    row_stats_.reset();
     ret = 0;
     rows_reversed = false;
   }
@@ -138,6 +154,7 @@ class DecodedField {
     const auto ni = static_cast<std::size_t>(kgds(2));
     const auto nj = static_cast<std::size_t>(kgds(3));
     if (nj < 2) return;
+    row_stats_.reset();
     float* values = data_.data();
     std::uint8_t* flags = kbms_.data();
     for (std::size_t top = 0, bottom = nj - 1; top < bottom; ++top, --bottom) {
@@ -185,6 +202,7 @@ class DecodedField {
   std::array<std::int32_t, kMembrWords> kmembr_{};
   std::vector<std::uint8_t> kbms_;
   PointValues data_;
+  std::optional<GridRowStats> row_stats_;
 };
 
 }  // namespace ingest

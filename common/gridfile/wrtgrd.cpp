@@ -198,7 +198,8 @@ bool scale_and_scan_rows(std::span<float> grid, std::size_t nx, std::size_t ny, 
 
 }  // namespace
 
-PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step) {
+PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
+                             const GridRowStats* stats) {
   check_grid(a.size(), nx, ny);
   const std::int64_t npts = static_cast<std::int64_t>(nx) * ny;
   const bool scaling = scaling_applies(scale);
@@ -210,7 +211,10 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   // this order stands, which is settled after the scan in lanes. Values
   // that are not finite are first brought to the field's finite extremes.
   wrtgrd_passes::RowStats s{static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart};
-  if (!scale_and_scan_rows(grid, static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), scaling, scale, s)) {
+  if (stats != nullptr && !scaling && stats->nx == nx && stats->ny == ny) {
+    s = stats->rows;
+  } else if (!scale_and_scan_rows(grid, static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), scaling, scale,
+                                  s)) {
     clamp_non_finite(grid);
     scan_rows_in_parts(a.data(), static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), s);
   }
@@ -278,20 +282,13 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   return PackingValues{afirst, fgrn, fgrx, range, rinv, step};
 }
 
-bool ChosenAhead::fits(std::span<const float> a, std::int32_t grid_nx, std::int32_t grid_ny, float grid_scale,
-                       PackingStep grid_step) const {
-  return values == a.data() && nx == grid_nx && ny == grid_ny && step == grid_step &&
-         std::bit_cast<std::uint32_t>(scale) == std::bit_cast<std::uint32_t>(grid_scale);
-}
-
-std::optional<ChosenAhead> choose_ahead(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale,
-                                        PackingStep step) {
+std::optional<GridRowStats> first_pass_stats(std::span<const float> a, std::int32_t nx, std::int32_t ny) {
   check_grid(a.size(), nx, ny);
-  const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-  // Scaling changes the values in place, and so does bringing values that
-  // are not finite to the field's extremes.
-  if (scaling_applies(scale) || !wrtgrd_passes::all_finite(a.data(), n)) return std::nullopt;
-  return ChosenAhead{a.data(), nx, ny, scale, step, choose_packing(a, nx, ny, scale, step)};
+  const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
+  if (!wrtgrd_passes::all_finite(a.data(), unx * uny)) return std::nullopt;
+  GridRowStats g{nx, ny, {static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart}};
+  scan_rows_in_parts(a.data(), unx, uny, g.rows);
+  return g;
 }
 
 std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl) {
@@ -385,12 +382,10 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
 
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form, const ChosenAhead* ahead) {
+                    const GridStoreForm& form, const GridRowStats* stats) {
   check_grid(a.size(), nx, ny);
   if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(a[0]).i16(nx).i16(ny));
-  const PackingValues pv = ahead != nullptr && ahead->fits(a, nx, ny, scale, form.packing_step)
-                               ? ahead->pv
-                               : choose_packing(a, nx, ny, scale, form.packing_step);
+  const PackingValues pv = choose_packing(a, nx, ny, scale, form.packing_step, stats);
   if (form.packing_log_lines) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));
 
   const std::size_t bytes = coding_work_bytes(nx, ny, recl);

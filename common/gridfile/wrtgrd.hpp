@@ -28,8 +28,10 @@
 #include <vector>
 
 #include "console/sinks.hpp"
+#include "gridfile/first_pass.hpp"
 #include "gridfile/layout.hpp"
 #include "platform/direct_file.hpp"
+#include "platform/row_stats.hpp"
 
 namespace ingest {
 
@@ -44,29 +46,11 @@ struct PackingValues {
 };
 
 // First pass: scales `a` in place when `scale` is not 1 (outside
-// 0.99999..1.00001) and chooses GRX, GRN, RANGE and AFIRST.
+// 0.99999..1.00001) and chooses GRX, GRN, RANGE and AFIRST. `stats`, when
+// given for this NX and NY and no scaling applies, are the row statistics of
+// the values as they stand and spare the scan of the rows.
 PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale,
-                             PackingStep step = PackingStep::divide);
-
-// The first pass done before the grid's turn (on a worker, while the grids
-// before it are stored), when it leaves the values as they are: no scaling
-// applies and every value is finite. WRTGRD takes its packing values in
-// place of its own first pass only for those same values, left unchanged,
-// and the same NX, NY, scale and packing step.
-struct ChosenAhead {
-  const float* values = nullptr;
-  std::int32_t nx = 0, ny = 0;
-  float scale = 1.0f;
-  PackingStep step = PackingStep::divide;
-  PackingValues pv;
-
-  bool fits(std::span<const float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step) const;
-};
-
-// choose_packing on the first NX*NY values of `a`, which it leaves as they
-// are; none when it would change them.
-std::optional<ChosenAhead> choose_ahead(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale,
-                                        PackingStep step);
+                             PackingStep step = PackingStep::divide, const GridRowStats* stats = nullptr);
 
 // Bytes of work space the coding pass needs: the grid's records.
 std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl);
@@ -94,11 +78,11 @@ struct WrtgrdResult {
 // (unit 4) naming the first record that could not be written, the records
 // before it written and none after it. NX or NY below 1, or fewer
 // than NX*NY values, throw std::invalid_argument.
-// With `ahead` fitting the grid, its packing values stand for the first
-// pass.
+// `stats`: the row statistics of `a` as it stands, when known (see
+// choose_packing).
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form = kDefaultStore, const ChosenAhead* ahead = nullptr);
+                    const GridStoreForm& form = kDefaultStore, const GridRowStats* stats = nullptr);
 
 // The collected program's composite, held as three segments of 16000 points:
 // point p (1-based) is element p - 16000*(s-1) of segment s = (p-1)/16000 + 1.

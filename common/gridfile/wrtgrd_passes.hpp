@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/row_stats.hpp"
+
 namespace ingest::wrtgrd_passes {
 
 // The forms of the passes: one value after the other, or four doubles (eight
@@ -25,16 +27,11 @@ inline constexpr float kZeroDifference = 1E-20f;
 
 // What the first pass gathers over the differences of neighbours within
 // rows: the least and the greatest (each starting from the given value and
-// taken where it is strictly beyond), the number below 1E-20 in magnitude;
-// and the least value (starting from `amin`). Which of two equal zeros of
-// opposite sign stands in `lo`, `hi` or `amin` is left open: the caller
-// settles it in the order of the values.
-struct RowStats {
-  double lo;
-  double hi;
-  std::int64_t nzero = 0;
-  float amin;
-};
+// taken where it is strictly beyond), the number below kZeroDifference in
+// magnitude; and the least value (starting from `amin`). Which of two equal
+// zeros of opposite sign stands in `lo`, `hi` or `amin` is left open: the
+// caller settles it in the order of the values.
+using RowStats = ingest::RowStats;
 
 // Whether none of the n values is infinite or not a number.
 bool all_finite(const float* a, std::size_t n);

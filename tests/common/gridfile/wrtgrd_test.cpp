@@ -684,7 +684,7 @@ struct Written {
 };
 
 Written write_grid(const std::string& name, std::vector<float>& a, int nx, int ny, float scale, PackingStep step,
-                   const ChosenAhead* ahead) {
+                   const GridRowStats* stats) {
   const GridGeometry g = grid_geometry(std::int64_t(nx) * ny);
   DirectFile unit;
   EXPECT_EQ(unit.open(name, g.recl, OpenMode::CreateNew), 0);
@@ -694,7 +694,7 @@ Written write_grid(const std::string& name, std::vector<float>& a, int nx, int n
   GridStoreForm form;
   form.packing_step = step;
   Written w;
-  w.result = WRTGRD(a, nx, ny, scale, unit, irec, g.recl, words, Io{con, log}, form, ahead);
+  w.result = WRTGRD(a, nx, ny, scale, unit, irec, g.recl, words, Io{con, log}, form, stats);
   unit.close();
   w.file = test::read_file(name);
   w.lines = log.lines();
@@ -713,12 +713,12 @@ void expect_same(const Written& got, const Written& want) {
   EXPECT_EQ(0, std::memcmp(got.values.data(), want.values.data(), got.values.size() * sizeof(float)));
 }
 
-// The first pass done ahead stands for WRTGRD's own only where it fits: the
-// same values, left unchanged, and the same NX, NY, scale and step. Then the
-// file, the lines and the result are WRTGRD's own to the byte. It is not
-// done where the pass would change the values (scaling, values that are not
-// finite), and WRTGRD packs as usual past one that does not fit.
-TEST(WrtgrdTest, FirstPassDoneAheadStandsOnlyWhereItFits) {
+// Row statistics gathered before a grid's turn stand for WRTGRD's own scan
+// where they fit: the same NX and NY, and no scaling. Then the file, the
+// lines and the result are WRTGRD's own to the byte. Statistics of another
+// shape, or of a grid to be scaled, are not taken (altered ones would show
+// if they were); none are gathered over values that are not finite.
+TEST(WrtgrdTest, RowStatisticsGatheredBeforeStandWhereTheyFit) {
   test::ScratchDir dir;
   dir.enter();
   auto smooth = [](int i, int j) { return 250.0f + 30.0f * std::sin(0.05f * float(i)) * std::cos(0.04f * float(j)); };
@@ -741,59 +741,32 @@ TEST(WrtgrdTest, FirstPassDoneAheadStandsOnlyWhereItFits) {
     std::vector<float> field(std::size_t(c.nx) * std::size_t(c.ny));
     for (int j = 0; j < c.ny; ++j)
       for (int i = 0; i < c.nx; ++i) field[std::size_t(j) * std::size_t(c.nx) + std::size_t(i)] = c.value(i, j);
+    const std::optional<GridRowStats> stats = first_pass_stats(field, c.nx, c.ny);
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_EQ(stats->nx, c.nx);
+    EXPECT_EQ(stats->ny, c.ny);
+    // Statistics that would change the packing if they were taken.
+    GridRowStats altered = *stats;
+    altered.rows.lo = -1.0e6;
     for (PackingStep step : {PackingStep::divide, PackingStep::reciprocal}) {
       SCOPED_TRACE(std::string(c.name) + (step == PackingStep::divide ? ", divide" : ", reciprocal"));
-      std::vector<float> plain = field;
-      const Written want = write_grid(next_name(), plain, c.nx, c.ny, 1.0f, step, nullptr);
-
-      std::vector<float> a = field;
-      const std::optional<ChosenAhead> ahead = choose_ahead(a, c.nx, c.ny, 1.0f, step);
-      ASSERT_TRUE(ahead.has_value());
-      EXPECT_EQ(0, std::memcmp(a.data(), field.data(), a.size() * sizeof(float)));
-      expect_same(write_grid(next_name(), a, c.nx, c.ny, 1.0f, step, &*ahead), want);
-
-      // Not fitting, with packing values that would show if taken.
-      ChosenAhead wrong = *ahead;
-      wrong.pv.grx = wrong.pv.grx * 2.0f + 1.0f;
-      std::vector<float> copy = field;
-      expect_same(write_grid(next_name(), copy, c.nx, c.ny, 1.0f, step, &wrong), want);  // other values
-      if (c.nx != c.ny) {
-        std::vector<float> turned = field;
-        ChosenAhead other = wrong;
-        other.values = turned.data();
-        std::vector<float> plain_turned = field;
-        const Written want_turned = write_grid(next_name(), plain_turned, c.ny, c.nx, 1.0f, step, nullptr);
-        expect_same(write_grid(next_name(), turned, c.ny, c.nx, 1.0f, step, &other), want_turned);  // other NX, NY
-      }
-      for (float scale : {1.000001f, 0.01f}) {
-        std::vector<float> plain_scaled = field;
-        const Written want_scaled = write_grid(next_name(), plain_scaled, c.nx, c.ny, scale, step, nullptr);
-        std::vector<float> scaled = field;
-        ChosenAhead other = wrong;
-        other.values = scaled.data();
-        expect_same(write_grid(next_name(), scaled, c.nx, c.ny, scale, step, &other), want_scaled);  // other scale
-      }
-      const PackingStep other_step = step == PackingStep::divide ? PackingStep::reciprocal : PackingStep::divide;
-      std::vector<float> plain_step = field;
-      const Written want_step = write_grid(next_name(), plain_step, c.nx, c.ny, 1.0f, other_step, nullptr);
-      std::vector<float> stepped = field;
-      ChosenAhead other = wrong;
-      other.values = stepped.data();
-      expect_same(write_grid(next_name(), stepped, c.nx, c.ny, 1.0f, other_step, &other), want_step);  // other step
+      const auto written = [&](int nx, int ny, float scale, const GridRowStats* given) {
+        std::vector<float> a = field;
+        return write_grid(next_name(), a, nx, ny, scale, step, given);
+      };
+      const Written want = written(c.nx, c.ny, 1.0f, nullptr);
+      expect_same(written(c.nx, c.ny, 1.0f, &*stats), want);
+      expect_same(written(c.nx, c.ny, 1.000001f, &*stats), written(c.nx, c.ny, 1.000001f, nullptr));  // no scaling
+      EXPECT_TRUE(written(c.nx, c.ny, 1.0f, &altered).file != want.file);  // taken where they fit
+      if (c.nx != c.ny) expect_same(written(c.ny, c.nx, 1.0f, &altered), written(c.ny, c.nx, 1.0f, nullptr));
+      expect_same(written(c.nx, c.ny, 0.01f, &altered), written(c.nx, c.ny, 0.01f, nullptr));
     }
   }
-
-  // Declined where the pass would change the values, which stay as they were.
-  std::vector<float> scaled(64, 3.0f);
-  EXPECT_FALSE(choose_ahead(scaled, 8, 8, 0.01f, PackingStep::divide).has_value());
-  EXPECT_EQ(scaled, std::vector<float>(64, 3.0f));
   for (float special : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity()}) {
     std::vector<float> a(64, 3.0f);
     a[37] = special;
-    const std::vector<float> before = a;
-    EXPECT_FALSE(choose_ahead(a, 8, 8, 1.0f, PackingStep::divide).has_value());
-    EXPECT_EQ(0, std::memcmp(a.data(), before.data(), a.size() * sizeof(float)));
+    EXPECT_FALSE(first_pass_stats(a, 8, 8).has_value());
   }
 }
 
