@@ -77,6 +77,7 @@ void ModelRunDriver::handle_message(MessageAhead& gathered) {
     d.lines.replay(io_);
     if (d.stop) std::rethrow_exception(d.stop);
     run_stages(d, gathered.edition);
+    pass_on_lines();
     // The field's storage goes to a field decoded later.
     retired_field_.emplace(std::move(d.field));
   } while (carry.onefld);

@@ -31,6 +31,11 @@ void ModelRunDriver::finish_open_file() {
   if (keeper_.holds_unindexed()) finish_file(keeper_, profile_, io_, false);
 }
 
+void ModelRunDriver::pass_on_lines() {
+  con_.flush();
+  log_.flush();
+}
+
 void ModelRunDriver::level_table_unreadable() {
   finish_open_file();
   end_run(exit_status::kFatalStop);
@@ -51,7 +56,10 @@ void ModelRunDriver::end_run(int status) {
 
 int run_ingest_program(const IngestProfile& profile) {
   keep_freed_memory();
+  // Console records are passed on together, once a field; see ConsoleSink.
+  std::setvbuf(stdout, nullptr, _IOFBF, ModelRunDriver::kLinesHeld);
   ConsoleSink console(stdout, ::isatty(STDOUT_FILENO) != 0);
+  console.hold_records();
   return run_program_until_stop<ModelRunDriver>(
       console, true, [&](std::optional<ModelRunDriver>& driver) { driver.emplace(profile, console, process_clock()); });
 }

@@ -42,6 +42,9 @@ class ModelRunDriver {
   static constexpr std::size_t kTableLimit = 10'000;
   static constexpr std::size_t kDirectoryField = 60;
   static constexpr std::size_t kMaxDirectory = 48;
+  // Console and log bytes held before they are passed on (they are passed
+  // on after each field in any case).
+  static constexpr std::size_t kLinesHeld = 64 * 1024;
 
   ModelRunDriver(const IngestProfile& profile, RecordSink& console, Clock& clock);
 
@@ -91,9 +94,11 @@ class ModelRunDriver {
   // input, 1 when it ends on a fault it reports itself.
   [[noreturn]] void end_run(int status = 0);
 
-  // Console and log lines.
+  // Console and log lines. The lines held are passed on after each field and
+  // each message, before every pause and at every end.
   void both(std::string_view record);
   void both(const FreeLine& line);
+  void pass_on_lines();
 
   const IngestProfile& profile_;
   RecordSink& con_;

@@ -47,6 +47,7 @@ void ModelRunDriver::process_file(const std::string& name) {
   }
   log_.write(FreeLine(name));
   log_.write(FreeLine(" - PROCESSING COMPLETED "));
+  pass_on_lines();
   gatherer_.close();
 }
 
@@ -64,6 +65,7 @@ void ModelRunDriver::process_messages() {
     m->lines.replay(io_);
     input.wait_decoded(*m);
     handle_message(*m);
+    pass_on_lines();
     input.give_back(*m, retired_field_);
   }
   InputEnd end = input.end();

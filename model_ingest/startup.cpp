@@ -17,7 +17,9 @@ ModelRunDriver::ModelRunDriver(const IngestProfile& profile, RecordSink& console
       keeper_(KeeperForm{profile.store_form, profile.inventory_slots, profile.log_path_width, true,
                          "  ... TRYING OUTPUT FILE= ", " "},
               console, log_, io_),
-      gatherer_(profile.message_buffer_bytes, profile.edition_lines) {}
+      gatherer_(profile.message_buffer_bytes, profile.edition_lines) {
+  msgs_.flush_before_waits(log_);
+}
 
 void ModelRunDriver::both(std::string_view record) {
   con_.write(record);
@@ -28,6 +30,7 @@ void ModelRunDriver::both(const FreeLine& line) { both(line.str()); }
 
 void ModelRunDriver::open_log_and_announce() {
   (void)log_.open(profile_.log_file);  // a log that cannot be opened goes unnoticed
+  log_.hold_up_to(kLinesHeld);
   FreeLine version(profile_.version_line);
   if (profile_.version_to_log_first) {
     log_.write(version);

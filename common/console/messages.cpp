@@ -146,6 +146,7 @@ void MessageServices::twait(int n) {
         cunmbln(0);
         con_.write(" PAUSING " + fmt_int(count, 2) + " SECONDS ----- THE CURRENT TIME IS " +
                    fmt_int(t.hour, 3) + ":" + fmt_int(t.minute, 2) + ":" + fmt_int(t.second, 2));
+        con_.flush();
       }
       --count;
     }

@@ -20,7 +20,8 @@ class MessageServices {
   MessageServices(RecordSink& console, Clock& clock) : con_(console), clock_(clock) {}
 
   // A sink (the log) whose held records are passed on before every pause
-  // and key wait, so that it is complete while the program waits.
+  // and key wait, so that it is complete while the program waits; the
+  // console's are passed on then too.
   void flush_before_waits(RecordSink& sink) { flushed_before_waits_ = &sink; }
 
   // Fills `text` (its size is the caller's buffer length) with catalogue
@@ -47,6 +48,7 @@ class MessageServices {
  private:
   void flush_waiting_sink() {
     if (flushed_before_waits_ != nullptr) flushed_before_waits_->flush();
+    con_.flush();
   }
 
   RecordSink& con_;

@@ -42,6 +42,11 @@ std::string signal_line(int signo) { return std::string("RUN STOPPED BY SIGNAL "
 int run_until_stop(ConsoleSink& console, bool runtime_stop_lines, const std::function<void()>& body,
                    const RunEndHooks& hooks) {
   catch_stop_signals();
+  // Whatever the end, the console holds nothing back once it is decided.
+  struct Flushed {
+    ConsoleSink& console;
+    ~Flushed() { console.flush(); }
+  } flushed{console};
   try {
     body();
   } catch (const ProgramStop& stop) {

@@ -13,7 +13,7 @@ void ConsoleSink::write(std::string_view record, bool line_end) {
   if (!interpret_) {
     std::fwrite(record.data(), 1, record.size(), out_);
     if (line_end) std::fputs("\r\n", out_);
-    std::fflush(out_);
+    if (!hold_) std::fflush(out_);
     return;
   }
   char control = record.empty() ? ' ' : record.front();
@@ -37,7 +37,7 @@ void ConsoleSink::write(std::string_view record, bool line_end) {
   std::fwrite(body.data(), 1, body.size(), out_);
   if (line_end) std::fputc('\n', out_);
   at_line_start_ = line_end;
-  std::fflush(out_);
+  if (!hold_) std::fflush(out_);
 }
 
 void ConsoleSink::runtime_line(std::string_view text) {

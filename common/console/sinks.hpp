@@ -30,6 +30,11 @@ class RecordSink {
 // shown (" " new line, "0" blank line first, "1" new page, "+" overwrite).
 // Redirected output, and a console without carriage control, keep every
 // character and end records in CR LF.
+//
+// By default each record is passed on at once. With hold_records() they stay
+// in the stream's buffer until flush(): the program flushes wherever the
+// console must be up to date (after each field, before it pauses or waits,
+// at its end). Lines of the run-time itself are passed on at once.
 class ConsoleSink : public RecordSink {
  public:
   ConsoleSink(std::FILE* out, bool carriage_control);
@@ -37,10 +42,13 @@ class ConsoleSink : public RecordSink {
   using RecordSink::write;
   // Raw text of the run-time itself (stop messages), followed by a line end.
   void runtime_line(std::string_view text);
+  void hold_records() { hold_ = true; }
+  void flush() override { std::fflush(out_); }
 
  private:
   std::FILE* out_;
   bool interpret_;
+  bool hold_ = false;
   bool at_line_start_ = true;
 };
 
