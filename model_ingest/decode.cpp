@@ -59,7 +59,7 @@ DecodeSettings ModelRunDriver::ahead_settings() const {
   return settings;
 }
 
-void ModelRunDriver::handle_message(MessageAhead& gathered) {
+void ModelRunDriver::handle_message(MessageAhead& gathered, InputFile& file) {
   // Each field is decoded from exactly the message gathered and what the
   // decode before it in the message hands on; its lines are written when
   // its turn comes, before the stages that follow. Fields past those
@@ -76,14 +76,14 @@ void ModelRunDriver::handle_message(MessageAhead& gathered) {
     carry = d.carry;
     d.lines.replay(io_);
     if (d.stop) std::rethrow_exception(d.stop);
-    run_stages(d, gathered.edition);
+    run_stages(d, gathered.edition, file);
     pass_on_lines();
     // The field's storage goes to a field decoded later.
     retired_field_.emplace(std::move(d.field));
   } while (carry.onefld);
 }
 
-void ModelRunDriver::run_stages(FieldDecode& d, int edition) {
+void ModelRunDriver::run_stages(FieldDecode& d, int edition, InputFile& file) {
   StageReport report{con_, log_, error_total_};
   switch (d.outcome) {
     case FieldDecode::Outcome::refused_for_size: refuse_grid_area(profile_, report); return;
@@ -116,13 +116,13 @@ void ModelRunDriver::run_stages(FieldDecode& d, int edition) {
 
   // The grid table of the field's kind is loaded once in each input file.
   const bool with_description = (field.kpds(4) & 128) != 0;
-  if (with_description ? !grid_loaded_in_file_ : !spec_loaded_in_file_) load_grid_table(with_description);
+  if (with_description ? !file.grid_loaded : !file.spec_loaded) load_grid_table(with_description, file);
   Placing placing = place_field(field, *grid, matched, grid_table_, placement_, profile_, report);
   placement_ = placing.placement;
   if (!placing.placed) return;
 
   StoreServices services{profile_, output_dir_, keeper_, labeler_, io_};
-  Storing storing = store_field(d.field, *grid, matched, placement_, input_name_, services, report);
+  Storing storing = store_field(d.field, *grid, matched, placement_, file.name, services, report);
   placement_ = std::move(storing.placement);
   switch (storing.outcome) {
     case Stored::record_cap:

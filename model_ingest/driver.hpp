@@ -71,21 +71,27 @@ class ModelRunDriver {
   // Input stage: the file loop; the messages of one file, gathered.
   [[noreturn]] void input_stage();
   void process_file(const std::string& name);
+  // What the fields of one input file share: its name from the input list
+  // (80 characters) and the grid tables loaded in it.
+  struct InputFile {
+    std::string name;
+    bool spec_loaded = false, grid_loaded = false;
+  };
   // The messages of the open input file: gathered in order, each handed
   // to the workers for decoding, as many ahead as there are workers, and
   // taken through the stages in order.
-  void process_messages();
+  void process_messages(InputFile& file);
   // A gathered message: each of its fields goes through the stages:
   // decoding (most done ahead), checks, matching, placing and storing.
-  void handle_message(MessageAhead& message);
+  void handle_message(MessageAhead& message, InputFile& file);
   // The stages after decoding, for one field.
-  void run_stages(FieldDecode& decoded, int edition);
+  void run_stages(FieldDecode& decoded, int edition, InputFile& file);
   DecodeSettings decode_settings() const { return {profile_.grid_point_limit, profile_.lat_lon_rows}; }
   // As decode_settings, with the plan by which the packing's first pass is
   // done ahead for fields decoded ahead on several workers.
   DecodeSettings ahead_settings() const;
   // The grid table of one kind, loaded once in each input file that needs it.
-  void load_grid_table(bool with_description);
+  void load_grid_table(bool with_description, InputFile& file);
   // An unreadable level table ends the run.
   [[noreturn]] void level_table_unreadable();
   // A fatal stop: the open output file is finished first.
@@ -119,20 +125,18 @@ class ModelRunDriver {
   EnsembleLabeler labeler_;
   int accum_span_ = 0;  // the span of the last accumulation met, as the ACCUM log line shows it
 
-  // The grid tables, loaded once in each input file, and the placement of
-  // the last field placed (its sub-window and projection values carry over
-  // to the next field).
+  // The grid tables, loaded again in each input file that needs them, and
+  // the placement of the last field placed (its sub-window and projection
+  // values carry over to the next field).
   GridSpecTable grid_table_;
-  bool spec_loaded_in_file_ = false, grid_loaded_in_file_ = false;
   GridPlacement placement_;
 
   // The output file in use, with its own tag and grid description.
   GridFileKeeper keeper_;
 
-  // Message gathering over the input file in use, and its name from the
-  // input list (80 characters).
+  // Message gathering over the input file in use (its buffer serves every
+  // file).
   MessageGatherer gatherer_;
-  std::string input_name_;
 };
 
 // The whole program: console set-up, the driver, and the exit status of each

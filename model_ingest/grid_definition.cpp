@@ -10,7 +10,7 @@
 
 namespace ingest {
 
-void ModelRunDriver::load_grid_table(bool with_description) {
+void ModelRunDriver::load_grid_table(bool with_description, InputFile& file) {
   const GridTableKind kind = with_description ? GridTableKind::grid : GridTableKind::gribspec;
   if (!with_description) con_.write(FreeLine("OPENING GRIBSPEC.DAT"));
   TeeSink both_sinks(con_, log_);
@@ -23,7 +23,7 @@ void ModelRunDriver::load_grid_table(bool with_description) {
     if (with_description) con_.write(FreeLine("ERROR = ").i32(load.status));
     fatal_stop(std::nullopt);
   }
-  (with_description ? grid_loaded_in_file_ : spec_loaded_in_file_) = true;
+  (with_description ? file.grid_loaded : file.spec_loaded) = true;
 }
 
 namespace {

@@ -28,7 +28,7 @@ void ModelRunDriver::input_stage() {
 
 void ModelRunDriver::process_file(const std::string& name) {
   stop_at_signal();
-  input_name_ = name;
+  InputFile file{name};
   const std::string file_line = " FILE: " + pad_right(name, 72);
   log_.write(file_line);
   con_.write(file_line);
@@ -41,9 +41,7 @@ void ModelRunDriver::process_file(const std::string& name) {
     both(FreeLine("ERROR = ").i32(status));
   } else {
     log_.write(FreeLine("---NEW GRIB DATA FILE OPENED"));
-    // The grid tables are loaded again in each file that needs them.
-    spec_loaded_in_file_ = grid_loaded_in_file_ = false;
-    process_messages();
+    process_messages(file);
   }
   log_.write(FreeLine(name));
   log_.write(FreeLine(" - PROCESSING COMPLETED "));
@@ -51,7 +49,7 @@ void ModelRunDriver::process_file(const std::string& name) {
   gatherer_.close();
 }
 
-void ModelRunDriver::process_messages() {
+void ModelRunDriver::process_messages(InputFile& file) {
   // The gatherer writes nothing and depends on nothing the stages do, so
   // reading ahead changes no line: each message's lines and counts are
   // taken in its turn, and so are those of the end of the file (or an
@@ -64,7 +62,7 @@ void ModelRunDriver::process_messages() {
     error_total_ += m->errors;
     m->lines.replay(io_);
     input.wait_decoded(*m);
-    handle_message(*m);
+    handle_message(*m, file);
     pass_on_lines();
     input.give_back(*m, retired_field_);
   }
