@@ -19,9 +19,6 @@ constexpr float kDegreesToRadians = 0.01745328f;
 // Index of a letter I..P, or -1.
 int letter_index(char letter) { return letter >= 'I' && letter <= 'P' ? letter - 'I' : -1; }
 
-// A longitude in millidegrees east of 180000 given as its western equivalent.
-std::int32_t reduce_longitude(std::int32_t v) { return v > 180000 ? v - 360000 : v; }
-
 }  // namespace
 
 int thinned_row_points(int j, int nx, int iflag) {

@@ -82,6 +82,9 @@ class OctantComposite {
 // the composite are dropped.
 void G2P_STUF(std::span<const float> a, int nxi, int nyi, OctantComposite& composite, float xoff, float yoff);
 
+// A longitude in millidegrees above 180000 given as its western equivalent.
+constexpr std::int32_t reduce_longitude(std::int32_t v) { return v > 180000 ? v - 360000 : v; }
+
 // Words 4, 5, 6, 7, 8 and 11 of each octant's last decoded grid description,
 // by letter I to P.
 struct OctantGridWords {

@@ -18,33 +18,14 @@ namespace ingest {
 
 namespace {
 
-constexpr std::size_t kNameChars = 24;
-
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
-std::string CollectProgram::output_name() const {
-  return keeper_.current_name([this](int letter) { return lettered_output_name(letter); });
-}
-
-std::string CollectProgram::lettered_output_name(int retry) const {
-  std::string name = file_date_text(matched_.date) + "." + matched_.model_code + "-";
-  const std::string letters(trim_right(sector_letters_));
-  if (field_.kens(1) == 1) {
-    name += ens_label_;
-    if (!letters.empty()) name += letters.size() == 1 ? letters : std::string{letters.front(), letters.back()};
-  } else {
-    name += letters;
-  }
-  name = pad_right(name, kNameChars);
-  if (retry > 0) name[4] = static_cast<char>('A' + retry - 1);
-  return name;
-}
-
-void CollectProgram::name_output_file() {
+void CollectProgram::name_output_file(const std::string& plain, const MatchedField& matched) {
+  const LetteredName lettered = [&plain](int letter) { return with_retry_letter(plain, letter); };
   for (;;) {
-    const std::string name = output_name();
+    const std::string name = keeper_.current_name(lettered);
     const std::string path = output_dir_.text + name;
     const bool unset = !name_in_force_.has_value();
     const bool previous_blank = !unset && blank(*name_in_force_);
@@ -62,63 +43,39 @@ void CollectProgram::name_output_file() {
     if (file_in_use() && !unset && !previous_blank) {
       con_.write(" " + std::string(15, '-'));
       finish_file(false);
-      name_in_force_ = std::string(kNameChars, ' ');
+      name_in_force_ = std::string(kOutputNameChars, ' ');
       continue;
     }
-    open_output_file();
+    open_output_file(plain, matched);
     return;
   }
 }
 
-void CollectProgram::open_output_file() {
+void CollectProgram::open_output_file(const std::string& plain, const MatchedField& matched) {
   GridFileHeader expected;
-  expected.tag = make_name4(file_tag_);
+  expected.tag = make_name4(file_tag(matched, selection_.tag_character()));
   expected.grw = geometry_.grw;
   expected.first_column = 1;
   expected.last_column = static_cast<std::int16_t>(composite_->nxc());
   expected.first_row = 1;
   expected.last_row = static_cast<std::int16_t>(composite_->nyc());
-  expected.year = static_cast<std::int16_t>(matched_.date.year);
-  expected.month = static_cast<std::int16_t>(matched_.date.month);
-  expected.day = static_cast<std::int16_t>(matched_.date.day);
-  expected.hour = static_cast<std::int16_t>(matched_.date.hour);
+  expected.year = static_cast<std::int16_t>(matched.date.year);
+  expected.month = static_cast<std::int16_t>(matched.date.month);
+  expected.day = static_cast<std::int16_t>(matched.date.day);
+  expected.hour = static_cast<std::int16_t>(matched.date.hour);
   expected.kgds = composite_kgds_;
-  const KeeperOpen opened = keeper_.open([this](int letter) { return lettered_output_name(letter); },
+  const KeeperOpen opened = keeper_.open([&plain](int letter) { return with_retry_letter(plain, letter); },
                                          output_dir_.text, expected, geometry_);
   if (opened == KeeperOpen::no_unique_name) fatal_stop();
-  run_date_ = matched_.date;
+  run_date_ = matched.date;
   name_in_force_ = keeper_.name();
 }
 
-bool CollectProgram::check_and_place(const OctantPlacement& octant) {
-  if (keeper_.slots_full()) {
-    both("   ****GRID NOT PROCESSED-" + fmt_int(kSlotLimit, 7) + " FIELD LIMIT EXCEEDED");
-    ++error_total_;
-    end_run();
-  }
-  const Name4 pname = make_name4(matched_.param_name);
-  const Name4 lname = make_name4(matched_.level_name);
-  if (keeper_.holds_grid(pname, lname, static_cast<std::int16_t>(matched_.date.fhour))) {
-    both("     FIELD ALREADY PRESENT - NOT PROCESSED");
-    return false;
-  }
-  const int iflag = field_.kpds(3) <= 40 ? 1 : -1;
-  const std::span<const float> thinned(field_.data().data(), kThinnedPoints);
-  if (THICKN(thinned, full_octant_, kOctantSide, kOctantSide, iflag) != ThicknStatus::Expanded) {
-    both(FreeLine("     ERROR EXPANDING GRID DATA"));
-    fatal_stop();
-  }
-  G2P_STUF(full_octant_, kOctantSide, kOctantSide, *composite_, octant.x_offset, octant.y_offset);
-  last_octant_tag_ = file_tag_;
-  ++placed_;
-  return true;
-}
-
-void CollectProgram::write_composite() {
+void CollectProgram::write_composite(const MatchedField& matched) {
   const OctantComposite& c = *composite_;
   const AddedGrid added =
-      keeper_.add_grid(composite_->segments(), c.nxc(), c.nyc(), scale_factor(matched_.scale_exponent),
-                       make_name4(matched_.param_name), make_name4(matched_.level_name), matched_.date.fhour);
+      keeper_.add_grid(composite_->segments(), c.nxc(), c.nyc(), scale_factor(matched.scale_exponent),
+                       make_name4(matched.param_name), make_name4(matched.level_name), matched.date.fhour);
   if (added.first_in_file) {
     describe_composite();
     keeper_.note_grid(keeper_.tag(), composite_kgds_);
@@ -149,8 +106,8 @@ void CollectProgram::describe_composite() {
 }
 
 void CollectProgram::finish_file(bool at_end) {
-  log_.write(FreeLine("CALLING ADINV: CMODEL = ").text(file_tag_));
-  log_.write(FreeLine("CALLING ADINV: CMODELA = ").text(last_octant_tag_));
+  log_.write(FreeLine("CALLING ADINV: CMODEL = ").text(matched_tag_));
+  log_.write(FreeLine("CALLING ADINV: CMODELA = ").text(placed_tag_));
   const std::string path = output_path();
   keeper_.finish();
   con_.write(FreeLine());
@@ -158,6 +115,7 @@ void CollectProgram::finish_file(bool at_end) {
 }
 
 void CollectProgram::summary(bool at_end, const std::string& path) {
+  bool paused = false;  // the first pause is longer
   std::string sectors = " ----    DATA PROCESSED FOR SECTORS ";
   for (const OctantPlacement& o : selection_.octants) sectors += std::string{o.letter, ','};
   for (const HourGrids& hour : keeper_.grids_by_hour(240)) {
@@ -174,8 +132,8 @@ void CollectProgram::summary(bool at_end, const std::string& path) {
       if (at_end && (end == entries.size() || end % 160 == 0)) {
         con_.write(FreeLine(" ** Press  [PAUSE]  to view screen ** "));
         con_.write(FreeLine());
-        msgs_.twait(paused_ ? -1 : -3);
-        paused_ = true;
+        msgs_.twait(paused ? -1 : -3);
+        paused = true;
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "grib1/w3fi63.hpp"
 #include "inventory_record.hpp"
 #include "naming/field_naming.hpp"
+#include "octant_selection.hpp"
 #include "platform/byte_order.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr std::size_t kModelLimit = 50;
 constexpr std::int32_t kShortMessage = 1000;
-constexpr std::int32_t kFirstOctantGrid = 37;
-constexpr std::int32_t kLastOctantGrid = 44;
 constexpr int kWorkUnit = 81;
 
 // The ten words that tell one model run from another.

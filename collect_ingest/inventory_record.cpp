@@ -1,5 +1,7 @@
 #include "inventory_record.hpp"
 
+#include <utility>
+
 #include "platform/byte_order.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
@@ -97,6 +99,17 @@ int InventoryFile::blanki(std::int64_t n) {
     if (st != ios::kOk) return st;
   }
   return file_.write(n + 9, marker_record(kEndText));
+}
+
+const InventoryRecord* InventoryGroup::slot(int s) {
+  if (s < 1 || s > static_cast<int>(records_.size())) return nullptr;
+  std::optional<InventoryRecord>& held = records_[static_cast<std::size_t>(s - 1)];
+  if (!held) {
+    InventoryRecord r;
+    if (file_.read(first_ + s - 1, r) != ios::kOk) return nullptr;
+    held = std::move(r);
+  }
+  return &*held;
 }
 
 }  // namespace ingest

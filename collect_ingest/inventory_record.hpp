@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,6 +106,22 @@ class InventoryFile {
 
  private:
   DirectFile file_;
+};
+
+// The eight records of one group of the sorted inventory, from record
+// `first` on, each read once when it is first asked for.
+class InventoryGroup {
+ public:
+  InventoryGroup(const InventoryFile& file, std::int64_t first) : file_(file), first_(first) {}
+  std::int64_t first() const { return first_; }
+  // The record of slot s (1 for octant I to 8 for P); null when it cannot
+  // be read.
+  const InventoryRecord* slot(int s);
+
+ private:
+  const InventoryFile& file_;
+  std::int64_t first_;
+  std::array<std::optional<InventoryRecord>, 8> records_;
 };
 
 }  // namespace ingest

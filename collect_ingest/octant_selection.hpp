@@ -23,6 +23,14 @@ namespace ingest {
 inline constexpr int kOctantSide = 73;            // points along one octant side
 inline constexpr float kOctantIntervals = 72.0f;  // grid intervals along one side
 inline constexpr int kMaxOctants = 8;
+// The octants' GRIB1 grid numbers: I to L are grids 37 to 40, M to P 41 to 44.
+inline constexpr int kFirstOctantGrid = 37;
+inline constexpr int kLastOctantGrid = 44;
+
+// An octant's letter from its grid number, and its slot in a group of the
+// sorted inventory (1 for I to 8 for P).
+constexpr char octant_letter(int grid) { return static_cast<char>('I' + grid - kFirstOctantGrid); }
+constexpr int octant_slot(char letter) { return letter - 'I' + 1; }
 inline constexpr std::int64_t kCompositeLimit = 48'000;  // three segments of 16000 points
 
 struct OctantPlacement {

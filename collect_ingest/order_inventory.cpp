@@ -10,6 +10,7 @@
 #include "console/stop.hpp"
 #include "inventory_record.hpp"
 #include "naming/field_naming.hpp"
+#include "octant_selection.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 
@@ -18,8 +19,6 @@ namespace ingest {
 namespace {
 
 constexpr int kSortedUnit = 81;
-constexpr int kFirstOctantGrid = 37;
-constexpr int kLastOctantGrid = 44;
 constexpr int kSlots = 8;
 
 // The values of one key word that the sort knows: candidates lo..hi scanned

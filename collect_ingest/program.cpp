@@ -20,8 +20,7 @@ CollectProgram::CollectProgram(std::vector<std::string> args, RecordSink& consol
       log_hold_(log_hold),
       io_{console, log_},
       msgs_(console, clock),
-      field_(kThinnedPoints),
-      full_octant_(static_cast<std::size_t>(kOctantSide) * kOctantSide, 0.0f) {
+      field_(kThinnedPoints) {
   msgs_.flush_before_waits(log_);
 }
 
@@ -142,7 +141,7 @@ void CollectProgram::end_run(int status) {
   log_.write(total);
   con_.write(dashes);
   con_.write(total);
-  if (missing_files_ != 0 || error_total_ != 0) con_.write(FreeLine(" ----- ADDITIONAL ERROR MESSAGES IN CORMADEL.OUT"));
+  if (counts_.missing_files != 0 || error_total_ != 0) con_.write(FreeLine(" ----- ADDITIONAL ERROR MESSAGES IN CORMADEL.OUT"));
   log_.flush();
   throw ProgramStop{std::nullopt, status};
 }

@@ -8,7 +8,6 @@
 // output folder, parameter and model tables), the inventory pass and the
 // sort, the octant selection, then the field loop and the end of the run.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +27,7 @@
 #include "console/sinks.hpp"
 #include "inventory_record.hpp"
 #include "octant_files.hpp"
+#include "octant_stages.hpp"
 #include "octant_selection.hpp"
 #include "order_inventory.hpp"
 #include "platform/clock.hpp"
@@ -110,42 +110,26 @@ class CollectProgram {
   [[noreturn]] void fatal_stop(std::optional<std::string> text = std::nullopt);
 
   // Field loop (field_loop.cpp).
-  // The selected octants of the group starting at record igroup_, placed and
-  // written, or refused at the first octant that fails.
-  void process_group();
-  // One octant: decoded, matched, named and placed; false when refused.
-  bool handle_octant(const OctantPlacement& octant);
-  // Reads record n of GRIBDATA.INV; a failed read ends the run.
-  InventoryRecord read_sorted(std::int64_t n);
-  // The recorded message of `record`, decoded into field_; false (after the
-  // lines of the failure) when it is refused.
-  bool decode_octant(const InventoryRecord& record, std::int32_t slot);
-  // The read-error line and count; false.
-  bool read_error();
-  // Grid words, date, level, parameter and model of the decoded octant;
-  // none when the field is refused.
-  std::optional<MatchedField> match_octant();
+  // Record `slot` of `group`; a failed read ends the run.
+  const InventoryRecord& group_record(InventoryGroup& group, int slot);
+  // The selected octants of `group`, placed and written, or refused at the
+  // first octant that fails.
+  void process_group(InventoryGroup& group);
+  // One octant through the stages; the first of its group names the output
+  // file. The match of the octant placed; none when it is refused.
+  std::optional<MatchedField> handle_octant(const OctantPlacement& octant, const InventoryRecord& record,
+                                            std::int64_t group_first, bool names_file);
   [[noreturn]] void level_table_unreadable();
-  // The reference run: the newest run date and hour (one a file name can
-  // hold) of the records in the selected octants' slots of GRIBDATA.INV.
-  std::optional<FieldDate> reference_run() const;
 
   // Composite output (composite_output.cpp).
-  // The 24-character output name of the current field, with the retry
-  // letter of the open file when it is that file's name.
-  std::string output_name() const;
-  // The name with the letter of retry n (none for 0).
-  std::string lettered_output_name(int retry) const;
-  // Reports the name; finishes the file in use when the name changes; opens
-  // (or prepares) the file of the new name, trying retry letters.
-  void name_output_file();
-  void open_output_file();
-  // Slot limit, field already stored, expansion and placement; false when
-  // the octant is refused.
-  bool check_and_place(const OctantPlacement& octant);
-  // The composite into its file; a new file's first grid brings the
-  // composite grid description and the geometry grids.
-  void write_composite();
+  // Reports the output name (`plain`: without a retry letter); finishes the
+  // file in use when the name changes; opens (or prepares) the file of the
+  // new name, trying retry letters.
+  void name_output_file(const std::string& plain, const MatchedField& matched);
+  void open_output_file(const std::string& plain, const MatchedField& matched);
+  // The composite into its file, named and scaled as `matched`; a new file's
+  // first grid brings the composite grid description and the geometry grids.
+  void write_composite(const MatchedField& matched);
   // The composite grid description: the selection table's row when it
   // describes the layout, the layout's own otherwise.
   void describe_composite();
@@ -188,30 +172,20 @@ class CollectProgram {
   InventoryFile sorted_;               // GRIBDATA.INV, open for the field loop
 
   std::int32_t error_total_ = 0;
-  std::int32_t missing_files_ = 0;
-  bool onefld_ = false;                // GRIB2 continuation flag, for the pass and the loop
+  bool onefld_ = false;                // GRIB2 continuation flag of the inventory pass
   bool hdronly_ = true;                // header-only decoding: the inventory pass only
 
-  // Field loop state.
-  std::int64_t igroup_ = 1;            // first record of the current group
-  std::int64_t group_first_ = 0;       // the group whose records are kept
-  std::array<std::optional<InventoryRecord>, 8> group_records_;
-  DecodedField field_;
-  std::vector<float> full_octant_;     // one expanded octant, 73 x 73
+  // What the field loop carries from octant to octant and group to group.
+  LoopCounts counts_;
   OctantFiles octant_files_;           // the input files of the last messages read
-  KeptGridWords kept_words_{};
-  std::int32_t messages_found_ = 0;
-  std::int32_t label_counter_ = 0;
+  // The field every octant is decoded into: the words a message does not
+  // give stay as the octant before left them.
+  DecodedField field_;
+  KeptGridWords kept_words_{};         // each octant's last grid words, for the composite description
   std::optional<FieldDate> run_date_;  // the reference run: fields of other runs are refused
-  EnsembleLabeler labeler_{false};
-  bool name_built_ = false;            // the group's output name is made
-  int placed_ = 0;                     // octants placed in the current group
-
-  // The current field, replaced octant by octant.
-  std::string file_name20_;            // first 20 characters of the input file name
-  MatchedField matched_;               // the names of the last octant matched
-  std::string file_tag_ = "    ";
-  std::string ens_label_;
+  EnsembleLabeler labeler_{false};     // keeps the last ensemble product code
+  std::string matched_tag_ = "    ";   // file tag of the last octant matched to a model
+  std::string placed_tag_ = "    ";    // file tag of the last octant placed
 
   // Output state.
   GridGeometry geometry_;
@@ -219,9 +193,7 @@ class CollectProgram {
       KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= ", std::nullopt, true}, con_, log_,
       io_};
   std::optional<std::string> name_in_force_;  // unset at the start; blanks after a file is finished
-  std::string last_octant_tag_ = "    ";
   Kgds composite_kgds_{};
-  bool paused_ = false;                // the end-of-run summary has paused once
 };
 
 // The whole program: the console keeps the first character of every record;

@@ -19,6 +19,7 @@
 #include "stages.hpp"
 #include "tables/config_tables.hpp"
 #include "tables/level_names.hpp"
+#include "tables/match_tables.hpp"
 
 namespace ingest {
 
@@ -29,12 +30,6 @@ std::optional<DecodedGrid> check_field(const DecodedField& field, DecodedGrid de
                                        StageReport& report);
 
 // Matching: date and forecast hour, level name, parameter and model.
-struct MatchTables {
-  const ParameterTable& parameters;
-  const ModelTable& models;
-  LevelNames& levels;  // loads the level table when first asked
-  MessageServices& msgs;
-};
 struct Matching {
   std::optional<MatchedField> matched;  // none: the field is refused
   int accum_span = 0;                   // the span of the last accumulation met, as the next field's ACCUM line shows it

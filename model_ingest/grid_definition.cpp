@@ -129,7 +129,7 @@ Placing place_field(const DecodedField& f, const DecodedGrid& grid, const Matche
     return placing;
   }
   p.file_tag = matched.model_code + p.letter;
-  if (kgds(2) == 65535) {
+  if (kgds(2) == kMissing16) {
     report.both(FreeLine("UNABLE TO PROCESS WAFS GRID. USE CORMADEL.EXE"));
     return placing;
   }

@@ -3,8 +3,8 @@
 // decoding stage's DecodedGrid (beside the DecodedField), the matching
 // stage's MatchedField and the placing stage's GridPlacement, whose
 // StorageOrder the storing stage applies to values, presence flags and
-// geometry positions alike; and the report each stage writes its lines and
-// counts to.
+// geometry positions alike. Each stage writes its lines and counts to a
+// StageReport.
 
 #include <array>
 #include <cstdint>
@@ -14,24 +14,12 @@
 
 #include "console/format.hpp"
 #include "console/sinks.hpp"
+#include "console/stage_report.hpp"
 #include "geometry/mkltln.hpp"
 #include "gridfile/layout.hpp"
 #include "naming/field_naming.hpp"
 
 namespace ingest {
-
-// Where a stage reports what it finds: the console, the log and the run's
-// error total, to which each counted refusal adds one.
-struct StageReport {
-  RecordSink& con;
-  RecordSink& log;
-  std::int32_t& errors;
-  void both(std::string_view record) {
-    con.write(record);
-    log.write(record);
-  }
-  void both(const FreeLine& line) { both(line.str()); }
-};
 
 // How the decoded values lie: the row order the decoder delivered, the turns
 // the profile asks for on listed global grids, and the grid description as

@@ -5,7 +5,6 @@
 namespace ingest {
 
 namespace {
-constexpr std::int32_t kMissing16 = 65535;
 constexpr std::int32_t kNoList = 255;
 constexpr int kMaxRows = 79;
 }  // namespace

@@ -8,12 +8,12 @@
 
 #include "console/format.hpp"
 #include "convert/predefined_grids.hpp"
+#include "grib1/decoded_field.hpp"
 
 namespace ingest {
 
 namespace {
 
-constexpr std::int32_t kMissing16 = 65535;
 constexpr std::int32_t kNoList = 255;
 constexpr std::int32_t kRowListOctet = 33;
 constexpr int kHighestGrid = 254;

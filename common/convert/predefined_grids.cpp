@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "grib1/decoded_field.hpp"
+
 namespace ingest {
 
 namespace {
@@ -183,7 +185,6 @@ constexpr int kOctantRows[73] = {
 };
 
 constexpr int kOctantRowCount = static_cast<int>(std::size(kOctantRows));
-constexpr int kMissing16 = 65535;
 constexpr int kNone = 255;
 // GDS octet at which a GRIB1 points-per-row list starts when no vertical
 // coordinates precede it.

@@ -24,6 +24,9 @@
 
 namespace ingest {
 
+// Two octets of all ones: a value GRIB leaves missing. As KGDS(2) or KGDS(3)
+// it marks the dimension of a thinned grid whose rows differ in length.
+inline constexpr std::int32_t kMissing16 = 65535;
 
 class DecodedField {
  public:

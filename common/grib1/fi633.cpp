@@ -103,7 +103,7 @@ Kret FI633(const BitSpan& msg, DecodedField& f) {
   // vertical coordinates there.
   const int nv = f.kgds(19);
   const int pvpl = f.kgds(20);
-  const bool thinned = f.kgds(2) == 65535 || f.kgds(3) == 65535;
+  const bool thinned = f.kgds(2) == kMissing16 || f.kgds(3) == kMissing16;
   // A thinned grid's point count is the sum of its list; none without one.
   if (thinned) f.kgds(21) = 0;
   if ((nv == 0 || nv == 255) && pvpl != 255) {

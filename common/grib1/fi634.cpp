@@ -259,14 +259,14 @@ Kret map_without_section(DecodedField& f, BitMapLayout& layout, RecordSink& con)
 std::int64_t gds_point_count(const DecodedField& f) {
   const std::int64_t ni = f.kgds(2);
   const std::int64_t nj = f.kgds(3);
-  if (ni == 65535 || nj == 65535) return f.kgds(21) > 0 ? f.kgds(21) : 0;
+  if (ni == kMissing16 || nj == kMissing16) return f.kgds(21) > 0 ? f.kgds(21) : 0;
   return (ni > 0 && nj > 0) ? ni * nj : 0;
 }
 
 SizeCheck FI637(std::int32_t npred, const DecodedField& f) {
   SizeCheck c{0, npred, Kret::Ok};
   // Nothing to check against.
-  if (!has_gds(f) || f.kgds(2) == 65535) return c;
+  if (!has_gds(f) || f.kgds(2) == kMissing16) return c;
   const std::int64_t described = static_cast<std::int64_t>(f.kgds(2)) * f.kgds(3);
   const int grid = f.kpds(3);
   // Pole-row grids, octants, grid 50.

@@ -206,7 +206,7 @@ bool rows_south_first(const DecodedField& f, std::int64_t npts) {
   if (!wanted) return false;
   const std::int64_t ni = f.kgds(2);
   const std::int64_t nj = f.kgds(3);
-  return ni > 0 && nj > 1 && ni != 65535 && nj != 65535 && ni * nj == npts;
+  return ni > 0 && nj > 1 && ni != kMissing16 && nj != kMissing16 && ni * nj == npts;
 }
 
 bool layout_only_turns_rows(const DecodedField& f, const BitMapLayout& layout) {

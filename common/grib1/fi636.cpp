@@ -40,7 +40,7 @@ bool grid_lines(const DecodedField& f, std::size_t npoints, std::vector<std::siz
     kret = Kret::BadStructure;
     return false;
   }
-  if (ni == 65535) {
+  if (ni == kMissing16) {
     // Thinned grid: the row lengths of the grid description.
     if (f.kgds(20) == 255) {
       con.write(FreeLine().text("CANNOT BE USED HERE"));
@@ -59,7 +59,7 @@ bool grid_lines(const DecodedField& f, std::size_t npoints, std::vector<std::siz
     }
     starts.push_back(pos);
   } else {
-    if (ni <= 0 || nj <= 0 || nj == 65535) {
+    if (ni <= 0 || nj <= 0 || nj == kMissing16) {
       kret = Kret::BadStructure;
       return false;
     }

@@ -14,7 +14,7 @@ bool to_row_major(DecodedField& f, std::int64_t npts) {
   if (type != 0 && type != 1 && type != 3 && type != 4 && type != 5) return false;
   const std::int64_t ni = f.kgds(2);
   const std::int64_t nj = f.kgds(3);
-  if (ni <= 0 || nj <= 0 || ni == 65535 || nj == 65535 || ni * nj != npts ||
+  if (ni <= 0 || nj <= 0 || ni == kMissing16 || nj == kMissing16 || ni * nj != npts ||
       static_cast<std::uint64_t>(npts) > f.capacity()) {
     return false;
   }
