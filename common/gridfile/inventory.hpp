@@ -5,6 +5,10 @@
 // program); storage grows with the slots actually used, so a small file costs
 // little memory and clearing costs nothing. A slot never set since the last
 // clear reads as blank names and forecast hour 0.
+//
+// The entries are also kept in a table keyed by (parameter, level, forecast
+// hour), so that looking a grid up costs the same however many grids the
+// file holds.
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +29,7 @@ class GridInventory {
   GridIndexEntry entry(std::int32_t slot) const;
   void set(std::int32_t slot, const GridIndexEntry& e);
   // Blanks every slot.
-  void clear() { entries_.clear(); }
+  void clear();
 
   // The first slot of 1..last_slot holding this parameter, level and
   // forecast hour, or 0.
@@ -33,9 +37,20 @@ class GridInventory {
 
  private:
   void check(std::int32_t slot) const;
+  // The keyed table: the first slot of each entry other than a blank one.
+  static std::uint64_t hash(const GridIndexEntry& e);
+  void index(std::int32_t slot) const;
+  void rebuild() const;
+  std::int32_t first_slot(const GridIndexEntry& e) const;
 
   std::int32_t capacity_;
   std::vector<GridIndexEntry> entries_;  // slot s at [s-1]
+  // Open addressing over slot numbers (0: free), at most half full. An
+  // entry replaced in place leaves the table to be built again when it is
+  // next asked.
+  mutable std::vector<std::int32_t> table_;
+  mutable std::size_t keyed_ = 0;
+  mutable bool stale_ = false;
 };
 
 }  // namespace ingest

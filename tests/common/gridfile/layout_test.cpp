@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "collected_store.hpp"
@@ -168,6 +170,53 @@ TEST(GridInventoryTest, LargeCapacityCostsNothingUntilUsed) {
   EXPECT_TRUE(inv.entry(5).empty());
   EXPECT_THROW(inv.set(7'500'001, e), std::out_of_range);
   EXPECT_THROW((void)inv.entry(0), std::out_of_range);
+}
+
+// The keyed lookup answers as a scan of the slots in order would: the first
+// slot of 1..last_slot holding the entry, through entries added in any slot
+// order, repeated, replaced in place (a grid whose write failed is blanked),
+// blank or NUL, and cleared.
+TEST(GridInventoryTest, LookupFindsTheFirstMatchingSlotAsAScanWould) {
+  const auto scan = [](const std::vector<GridIndexEntry>& slots, const GridIndexEntry& e, std::int32_t last,
+                       std::int32_t capacity) -> std::int32_t {
+    const std::int32_t end = std::min({last, static_cast<std::int32_t>(slots.size()), capacity});
+    for (std::int32_t s = 1; s <= end; ++s)
+      if (slots[static_cast<std::size_t>(s - 1)] == e) return s;
+    if (last > end && end < capacity && e == GridIndexEntry{}) return end + 1;
+    return 0;
+  };
+  std::mt19937 rng(7);
+  const char* names[] = {"TMPK", "HGHT", "    ", "MSG0", "####"};
+  const Name4 levels[] = {make_name4("0500"), make_name4("0850"), kBlankName, kNulName};
+  const auto random_entry = [&] {
+    return GridIndexEntry{make_name4(names[rng() % 5]), levels[rng() % 4], static_cast<std::int16_t>(rng() % 3 * 6)};
+  };
+  constexpr std::int32_t kCapacity = 400;
+  GridInventory inv(kCapacity);
+  std::vector<GridIndexEntry> slots;  // what a scan reads
+  for (int step = 0; step < 20000; ++step) {
+    const unsigned what = rng() % 100;
+    if (what < 1) {
+      inv.clear();
+      slots.clear();
+    } else if (what < 60) {
+      // The next slot, or one a little further on (index slots are skipped).
+      const auto slot = std::min<std::int32_t>(kCapacity, static_cast<std::int32_t>(slots.size()) + 1 + rng() % 3);
+      const GridIndexEntry e = random_entry();
+      inv.set(slot, e);
+      if (static_cast<std::size_t>(slot) > slots.size()) slots.resize(static_cast<std::size_t>(slot));
+      slots[static_cast<std::size_t>(slot - 1)] = e;
+    } else if (what < 63 && !slots.empty()) {
+      const auto slot = static_cast<std::int32_t>(1 + rng() % slots.size());
+      const GridIndexEntry e = rng() % 2 != 0 ? GridIndexEntry{} : random_entry();
+      inv.set(slot, e);
+      slots[static_cast<std::size_t>(slot - 1)] = e;
+    } else {
+      const GridIndexEntry e = random_entry();
+      const auto last = static_cast<std::int32_t>(rng() % (kCapacity + 20));
+      ASSERT_EQ(inv.find(e.pname, e.lname, e.fhour, last), scan(slots, e, last, kCapacity)) << "step " << step;
+    }
+  }
 }
 
 TEST(GridIndexEntryTest, EmptyWhenBothNamesBlankOrBothNul) {
