@@ -13,12 +13,22 @@
 //     library's encoder, as ecCodes writes that template without spatial
 //     differences.
 //
-//   make_bench_input octants FOLDER HOURS
+//   make_bench_input small EDITION FOLDER FIRST HOURS
+//     forecast hours FIRST .. FIRST+HOURS-1 of a model run of 200 forecast
+//     hours on NCEP grid 211 (93 x 65 points, Lambert conformal, 81.271 km),
+//     one file a forecast hour in FOLDER, as NCEP distributes them: ten
+//     upper-air parameters on twenty pressure levels, 200 fields an hour,
+//     each distinct in parameter, level and hour; EDITION 1 or 2, simple
+//     packing with 8 bits a value, the grid coded as NCEP codes it.
+//
+//   make_bench_input octants FOLDER HOURS [OCTANT]
 //     the WAFS octant set: in FOLDER/OctantI .. OctantP one file each of ten
-//     parameters on ten pressure levels at HOURS forecast hours (6, 12, ...)
-//     on the thinned 1.25-degree octant grids 37 to 44, 8 bits a value;
+//     parameters on ten pressure levels at HOURS forecast hours (6, 12, ...;
+//     3, 6, ... where 6-hour steps would pass the 255 hours GRIB1's P1
+//     holds) on the thinned 1.25-degree octant grids 37 to 44, 8 bits a value;
 //     octants I to O in GRIB1, octant P in GRIB2, coded as
-//     examples/make_wafs_sample.py codes them.
+//     examples/make_wafs_sample.py codes them. With OCTANT (a letter I to P)
+//     only that octant's file.
 //
 // The values are smooth fields of a few waves with a little noise, different
 // for every parameter, level and hour, so that the packings reach the ratios
@@ -35,6 +45,7 @@ extern "C" {
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,6 +104,9 @@ constexpr Param kDwpk{17, 0, 6, 200, 0.07, 20, 0.05};
 constexpr Param kAvor{41, 2, 10, 0, 0, 0.0002, 0.000002};
 constexpr Param kThta{13, 0, 2, 330, -0.04, 20, 0.05};
 constexpr Param kPmsl{2, 3, 1, 101300, 0, 2500, 3};
+
+// Ten upper-air parameters, all in the example parameter table.
+const Param* const kTenUpperAir[] = {&kHght, &kTmpk, &kUrel, &kVrel, &kRelh, &kOmeg, &kSpfh, &kDwpk, &kAvor, &kThta};
 
 // Standard-atmosphere height of a pressure level, metres.
 double height_of(int hpa) { return 44330.8 * (1.0 - std::pow(hpa / 1013.25, 0.190263)); }
@@ -265,13 +279,124 @@ void write_model(const std::string& kind, int first, int count, const char* path
   std::fclose(out);
 }
 
+// ------------------------------------------------------------ small-field set
+
+// NCEP grid 211: 93 x 65 points from 12.19N 133.459W, 81.271 km, true at
+// 25N, orientation 95W, winds grid-relative.
+constexpr long kSmallNx = 93, kSmallNy = 65;
+constexpr int kSmallLevels[] = {1000, 950, 925, 900, 850, 800, 750, 700, 650, 600,
+                                550,  500, 450, 400, 350, 300, 250, 200, 150, 100};
+constexpr int kSmallRunHours = 200;
+
+// A handle with grid 211 set in the given edition, simple packing, 8 bits.
+codes_handle* small_handle(int edition) {
+  codes_handle* h = from_sample(edition == 1 ? "GRIB1" : "GRIB2");
+  set_long(h, "centre", 7);
+  set_long(h, "subCentre", 0);
+  set_long(h, "generatingProcessIdentifier", 84);
+  set_long(h, "dataDate", 20261212);
+  set_long(h, "dataTime", 0);
+  if (edition == 1) {
+    set_long(h, "table2Version", 2);
+    set_string(h, "gridType", "lambert");
+    set_long(h, "Nx", kSmallNx);
+    set_long(h, "Ny", kSmallNy);
+    set_long(h, "scanningMode", 64);
+    set_long(h, "projectionCentreFlag", 0);
+    set_long(h, "resolutionAndComponentFlags", 8);
+    set_double(h, "latitudeOfFirstGridPointInDegrees", 12.19);
+    set_double(h, "longitudeOfFirstGridPointInDegrees", -133.459);
+    set_double(h, "LoVInDegrees", -95.0);
+    set_long(h, "DxInMetres", 81271);
+    set_long(h, "DyInMetres", 81271);
+    set_double(h, "Latin1InDegrees", 25.0);
+    set_double(h, "Latin2InDegrees", 25.0);
+    set_double(h, "latitudeOfSouthernPoleInDegrees", -90.0);
+    set_double(h, "longitudeOfSouthernPoleInDegrees", 0.0);
+    set_long(h, "gridDefinition", 211);
+    set_long(h, "indicatorOfTypeOfLevel", 100);
+    set_long(h, "unitOfTimeRange", 1);
+    set_long(h, "P2", 0);
+    set_long(h, "timeRangeIndicator", 0);
+  } else {
+    set_long(h, "discipline", 0);
+    set_long(h, "shapeOfTheEarth", 6);
+    set_long(h, "gridDefinitionTemplateNumber", 30);
+    set_long(h, "Nx", kSmallNx);
+    set_long(h, "Ny", kSmallNy);
+    set_long(h, "scanningMode", 64);
+    set_long(h, "projectionCentreFlag", 0);
+    set_long(h, "resolutionAndComponentFlags", 8);
+    set_long(h, "latitudeOfFirstGridPoint", 12190000);
+    set_long(h, "longitudeOfFirstGridPoint", 226541000);
+    set_long(h, "LaD", 25000000);
+    set_long(h, "LoV", 265000000);
+    set_long(h, "Dx", 81271000);
+    set_long(h, "Dy", 81271000);
+    set_long(h, "Latin1", 25000000);
+    set_long(h, "Latin2", 25000000);
+    set_long(h, "latitudeOfSouthernPole", 0);
+    set_long(h, "longitudeOfSouthernPole", 0);
+    set_long(h, "stepUnits", 1);
+    set_long(h, "typeOfFirstFixedSurface", 100);
+    set_long(h, "scaleFactorOfFirstFixedSurface", 0);
+    set_long(h, "typeOfSecondFixedSurface", 255);
+  }
+  set_long(h, "bitsPerValue", 8);
+  set_long(h, "decimalScaleFactor", 0);
+  return h;
+}
+
+void write_small(int edition, const std::filesystem::path& folder, int first, int hours) {
+  if (edition != 1 && edition != 2) {
+    std::fprintf(stderr, "unknown edition %d\n", edition);
+    std::exit(2);
+  }
+  std::filesystem::create_directories(folder);
+  codes_handle* h = small_handle(edition);
+  std::vector<double> values(static_cast<std::size_t>(kSmallNx * kSmallNy));
+  for (int hour = first; hour < first + hours && hour <= kSmallRunHours; ++hour) {
+    char name[64];
+    std::snprintf(name, sizeof name, "nam_211_2026121200_f%03d.grb%d", hour, edition);
+    std::FILE* out = std::fopen((folder / name).c_str(), "wb");
+    if (!out) {
+      std::perror(name);
+      std::exit(1);
+    }
+    int n = 0;
+    for (const Param* p : kTenUpperAir)
+      for (int hpa : kSmallLevels) {
+        const auto seed = static_cast<std::uint32_t>(hour * 1000 + n++);
+        // The points on a latitude/longitude box about the grid's: the
+        // shape of the field is what matters here, not its place.
+        for (long j = 0; j < kSmallNy; ++j)
+          for (long i = 0; i < kSmallNx; ++i) {
+            const std::size_t k = static_cast<std::size_t>(j * kSmallNx + i);
+            values[k] = value_at(*p, hpa, hour, 15.0 + 0.7 * j, 230.0 + 0.95 * i, static_cast<std::uint32_t>(k), seed);
+          }
+        if (edition == 1) {
+          set_long(h, "indicatorOfParameter", p->param1);
+          set_long(h, "level", hpa);
+          set_long(h, "P1", hour);
+        } else {
+          set_long(h, "parameterCategory", p->category);
+          set_long(h, "parameterNumber", p->number);
+          set_long(h, "forecastTime", hour);
+          set_long(h, "scaledValueOfFirstFixedSurface", hpa * 100L);
+        }
+        check(codes_set_double_array(h, "values", values.data(), values.size()), "values");
+        append(h, out);
+      }
+    std::fclose(out);
+  }
+  codes_handle_delete(h);
+}
+
 // ------------------------------------------------------------ octant set
 
 constexpr char kLetters[] = "IJKLMNOP";
 constexpr int kOctantLon[4][2] = {{-30, 60}, {60, 150}, {150, 240}, {240, 330}};
 constexpr int kOctantLevels[] = {850, 700, 600, 500, 400, 300, 250, 200, 150, 100};
-const Param* const kOctantParams[] = {&kHght, &kTmpk, &kUrel, &kVrel, &kRelh,
-                                      &kOmeg, &kSpfh, &kDwpk, &kAvor, &kThta};
 
 // Points of the rows of an octant, from the equator (northern octants) or
 // from the pole (southern octants).
@@ -328,8 +453,15 @@ codes_handle* octant_handle(int k) {
   return h;
 }
 
-void write_octants(const std::filesystem::path& folder, int hours) {
+// Octant k's file, or all eight with k = -1.
+void write_octants(const std::filesystem::path& folder, int hours, int only) {
+  const int step = 6 * hours <= 255 ? 6 : 3;
+  if (step * hours > 255) {
+    std::fprintf(stderr, "%d forecast hours do not fit GRIB1's P1\n", hours);
+    std::exit(2);
+  }
   for (int k = 0; k < 8; ++k) {
+    if (only >= 0 && k != only) continue;
     const bool south = k >= 4, grib2 = kLetters[k] == 'P';
     const std::filesystem::path dir = folder / (std::string("Octant") + kLetters[k]);
     std::filesystem::create_directories(dir);
@@ -344,8 +476,8 @@ void write_octants(const std::filesystem::path& folder, int hours) {
     std::vector<double> values;
     std::uint32_t seed = 0;
     for (int t = 1; t <= hours; ++t) {
-      const int hour = 6 * t;
-      for (const Param* p : kOctantParams)
+      const int hour = step * t;
+      for (const Param* p : kTenUpperAir)
         for (int hpa : kOctantLevels) {
           ++seed;
           values.clear();
@@ -380,7 +512,8 @@ void write_octants(const std::filesystem::path& folder, int hours) {
 int usage() {
   std::fprintf(stderr,
                "usage: make_bench_input model simple16|complex|jpeg FIRST COUNT FILE\n"
-               "       make_bench_input octants FOLDER HOURS\n");
+               "       make_bench_input small 1|2 FOLDER FIRST HOURS\n"
+               "       make_bench_input octants FOLDER HOURS [I..P]\n");
   return 2;
 }
 
@@ -391,8 +524,18 @@ int main(int argc, char** argv) {
     write_model(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     return 0;
   }
-  if (argc == 4 && std::string(argv[1]) == "octants") {
-    write_octants(argv[2], std::max(1, std::atoi(argv[3])));
+  if (argc == 6 && std::string(argv[1]) == "small") {
+    write_small(std::atoi(argv[2]), argv[3], std::max(1, std::atoi(argv[4])), std::max(1, std::atoi(argv[5])));
+    return 0;
+  }
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "octants") {
+    int only = -1;
+    if (argc == 5) {
+      const char* at = std::strchr(kLetters, argv[4][0]);
+      if (argv[4][0] == '\0' || argv[4][1] != '\0' || at == nullptr) return usage();
+      only = static_cast<int>(at - kLetters);
+    }
+    write_octants(argv[2], std::max(1, std::atoi(argv[3])), only);
     return 0;
   }
   return usage();
