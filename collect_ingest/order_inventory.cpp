@@ -19,7 +19,6 @@ namespace ingest {
 namespace {
 
 constexpr int kSortedUnit = 81;
-constexpr int kSlots = 8;
 
 // The values of one key word that the sort knows: candidates lo..hi scanned
 // upwards, at most `capacity` of them entered.
@@ -194,7 +193,7 @@ SortOutcome ORDERINVENTORY(std::int32_t nrec, Io io) {
     both(io, FreeLine("FORCAST HOUR = ").i32(hour));
     while (next < sortable.size() && records[sortable[next]].forecast_hour() == hour) {
       const auto group = group_of(sortable[next]);
-      std::array<std::size_t, kSlots> slot;
+      std::array<std::size_t, kMaxOctants> slot;
       slot.fill(records.size());
       // One record per octant: a second one with the same key, run, model
       // and time range is the same field received again.
@@ -204,7 +203,7 @@ SortOutcome ORDERINVENTORY(std::int32_t nrec, Io io) {
         if (s == records.size()) s = i;
         else duplicates.emplace_back(i, s);
       }
-      for (int k = 0; k < kSlots; ++k) {
+      for (int k = 0; k < kMaxOctants; ++k) {
         std::size_t i = slot[static_cast<std::size_t>(k)];
         write_record(sorted, ++written, i < records.size() ? records[i] : missing_octant_record(kFirstOctantGrid + k));
       }

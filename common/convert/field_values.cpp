@@ -5,7 +5,6 @@
 namespace ingest {
 
 namespace {
-constexpr std::int32_t kNoList = 255;
 constexpr int kMaxRows = 79;
 }  // namespace
 
@@ -16,8 +15,8 @@ FieldSizeStatus check_field_size(const std::array<std::int32_t, 100>& kgds, std:
   const std::int64_t nj = kgds[2];
   const bool marked = ni == kMissing16 || nj == kMissing16;
   // A thinned grid described without its row lengths: its point count.
-  if (marked && kgds[19] == kNoList && kgds[20] > 0) return kgds[20] == npts ? kSizeOk : kSizeMismatch;
-  const bool thinned = kgds[19] != kNoList && marked;
+  if (marked && kgds[19] == kNoRowList && kgds[20] > 0) return kgds[20] == npts ? kSizeOk : kSizeMismatch;
+  const bool thinned = kgds[19] != kNoRowList && marked;
   if (!thinned) return ni * nj == npts ? kSizeOk : kSizeMismatch;
   const std::int64_t rows = std::clamp<std::int64_t>(ni == kMissing16 ? nj : ni, 0, kMaxRows);
   std::int64_t sum = 0;

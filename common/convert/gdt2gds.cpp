@@ -14,8 +14,6 @@ namespace ingest {
 
 namespace {
 
-constexpr std::int32_t kNoList = 255;
-constexpr std::int32_t kRowListOctet = 33;
 constexpr int kHighestGrid = 254;
 constexpr std::int32_t kTrueLatitude60 = 60000000;  // millionths of a degree
 constexpr std::int32_t kRightAngle = 90000000;
@@ -240,7 +238,7 @@ Gdt2GdsStatus GDT2GDS(const GridHeader& gridhdr, std::span<const std::int32_t> g
     default:
       break;
   }
-  g(20) = kNoList;
+  g(20) = kNoRowList;
 
   // A thinned grid, latitude/longitude or Gaussian, as a GRIB1 description
   // gives it: the missing dimension and its increment as 65535, the point

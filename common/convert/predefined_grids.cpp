@@ -185,10 +185,6 @@ constexpr int kOctantRows[73] = {
 };
 
 constexpr int kOctantRowCount = static_cast<int>(std::size(kOctantRows));
-constexpr int kNone = 255;
-// GDS octet at which a GRIB1 points-per-row list starts when no vertical
-// coordinates precede it.
-constexpr int kRowListOctet = 33;
 
 // 1-based word access.
 std::int32_t& w(W72Gds& g, int k) { return g[static_cast<std::size_t>(k - 1)]; }
@@ -197,7 +193,7 @@ std::int32_t k(const std::array<std::int32_t, 100>& kgds, int i) {
 }
 
 void fill(const LatLonGrid& g, W72Gds& a) {
-  w(a, 2) = kNone;
+  w(a, 2) = kNoRowList;
   w(a, 3) = g.type;
   w(a, 4) = g.ni;
   w(a, 5) = g.nj;
@@ -212,7 +208,7 @@ void fill(const LatLonGrid& g, W72Gds& a) {
 }
 
 void fill(const MercatorGrid& g, W72Gds& a) {
-  w(a, 2) = kNone;
+  w(a, 2) = kNoRowList;
   w(a, 3) = 1;
   w(a, 4) = g.ni;
   w(a, 5) = g.nj;
@@ -228,7 +224,7 @@ void fill(const MercatorGrid& g, W72Gds& a) {
 }
 
 void fill(const ConicGrid& g, W72Gds& a) {
-  w(a, 2) = kNone;
+  w(a, 2) = kNoRowList;
   w(a, 3) = g.type;
   w(a, 4) = g.nx;
   w(a, 5) = g.ny;
@@ -302,7 +298,7 @@ void r63w72_grid(const std::array<std::int32_t, 100>& kgds, W72Gds& gds) {
       for (int i = 2; i <= 11; ++i) w(gds, i + 2) = k(kgds, i);
       // A thinned grid: the points per row follow, one row per latitude (or
       // per meridian when Nj is the missing dimension).
-      if (k(kgds, 20) != kNone && (k(kgds, 2) == kMissing16 || k(kgds, 3) == kMissing16)) {
+      if (k(kgds, 20) != kNoRowList && (k(kgds, 2) == kMissing16 || k(kgds, 3) == kMissing16)) {
         const std::int32_t rows = k(kgds, 2) == kMissing16 ? k(kgds, 3) : k(kgds, 2);
         const int n = std::clamp<std::int32_t>(rows, 0, kMaxThinnedRows);
         for (int r = 0; r < n; ++r) w(gds, 19 + r) = k(kgds, 22 + r);

@@ -27,6 +27,10 @@ namespace ingest {
 // Two octets of all ones: a value GRIB leaves missing. As KGDS(2) or KGDS(3)
 // it marks the dimension of a thinned grid whose rows differ in length.
 inline constexpr std::int32_t kMissing16 = 65535;
+// KGDS(20) of a grid without a list of points per row, and the GDS octet at
+// which such a list starts when no vertical coordinates precede it.
+inline constexpr std::int32_t kNoRowList = 255;
+inline constexpr std::int32_t kRowListOctet = 33;
 
 class DecodedField {
  public:
