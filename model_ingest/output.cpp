@@ -96,10 +96,11 @@ GeometrySettings geometry_settings(StoreServices& services) {
   GeometrySettings form{profile.nav, {}, {}};
   if (profile.surface_height) {
     form.extra_name = "HGHT";
-    form.extra = [&profile, io = services.io](const Kgds& kgds, std::span<float> values) {
+    form.extra = [&profile, io = services.io](const Kgds& kgds, const NavigatedPoints& points,
+                                             DeferredLines& navigation_lines, std::span<float> values) {
       // No surface height on the half-degree global grid.
       if (kgds[1] == 720 && kgds[2] == 361) return false;
-      (void)interpolate_topography(kgds, static_cast<std::int32_t>(values.size()), values, io, profile.nav);
+      (void)interpolate_topography(points, values, navigation_lines, io, profile.nav);
       return true;
     };
   }

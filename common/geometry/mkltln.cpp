@@ -107,47 +107,48 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   // Every array below is written whole before it is read. The grid
   // coordinates GDSWIZ lays out are not needed after it: the columns go to
   // the work space and the rows to an array freed at once, so that a new
-  // file's geometry holds no more than the latitudes and longitudes besides.
+  // file's geometry holds no more than the latitudes and longitudes besides
+  // the grid being made (and the extra grid's values in the navigation's
+  // order while that grid is made).
   std::unique_ptr<float[]> own_x;
   float* x = a.size() >= n_nav ? a.data() : (own_x = std::make_unique_for_overwrite<float[]>(n_nav)).get();
   auto rlat = std::make_unique_for_overwrite<float[]>(n_nav);
   auto rlon = std::make_unique_for_overwrite<float[]>(n_nav);
   io.con.write(" CALCULATING GRID POINT LATS/LONS/SURFACE ELV ");
+  // The navigation's progress lines are kept for the extra grid, which
+  // takes its points from this navigation.
+  DeferredLines navigation_lines;
+  std::int32_t nret = 0;
   {
+    TeeSink con(io.con, navigation_lines.io().con);
     auto y = std::make_unique_for_overwrite<float[]>(n_nav);
-    std::int32_t nret = 0;
     GDSWIZ(kgds, kGridPointsToEarth, npts, kFill, {x, n_nav}, {y.get(), n_nav}, nret, {rlat.get(), n_nav},
-           {rlon.get(), n_nav}, io, settings.nav);
+           {rlon.get(), n_nav}, Io{con, io.log}, settings.nav);
   }
   own_x.reset();
 
   const std::size_t n = static_cast<std::size_t>(window.points());
   // The navigation point of point k of the window; n_nav when it has none.
+  // An origin that holds the navigation's first points in order is not
+  // looked up.
+  const std::span<const std::int32_t> via =
+      n <= n_nav && first_points_in_order(origin, n) ? std::span<const std::int32_t>() : origin;
   auto at = [&](std::size_t k) -> std::size_t {
-    if (!origin.empty()) return k < origin.size() ? static_cast<std::size_t>(origin[k]) : n_nav;
+    if (!via.empty()) return k < via.size() ? static_cast<std::size_t>(via[k]) : n_nav;
     return k;
   };
-  // Latitude and longitude of every point of the window, row after row: the
-  // navigation's own arrays when those are its first points in order, else
-  // gathered into new ones (and the navigation's freed).
-  const float* lat = rlat.get();
-  const float* lon = rlon.get();
-  std::unique_ptr<float[]> gathered_lat, gathered_lon;
-  if (n > n_nav || !first_points_in_order(origin, n)) {
-    gathered_lat = std::make_unique_for_overwrite<float[]>(n);
-    gathered_lon = std::make_unique_for_overwrite<float[]>(n);
-    for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-      for (std::size_t k = first; k < last; ++k) {
-        const std::size_t i = at(k);
-        gathered_lat[k] = i < n_nav ? rlat[i] : kFill;
-        gathered_lon[k] = i < n_nav ? rlon[i] : kFill;
-      }
-    });
-    rlat.reset();
-    rlon.reset();
-    lat = gathered_lat.get();
-    lon = gathered_lon.get();
-  }
+  // Latitude and longitude of point k of the window, row after row: those
+  // of its navigation point, FILL where it has none.
+  const float* const nav_lat = rlat.get();
+  const float* const nav_lon = rlon.get();
+  auto lat = [&](std::size_t k) {
+    const std::size_t i = at(k);
+    return i < n_nav ? nav_lat[i] : kFill;
+  };
+  auto lon = [&](std::size_t k) {
+    const std::size_t i = at(k);
+    return i < n_nav ? nav_lon[i] : kFill;
+  };
 
   std::int32_t next = 0;
   const std::int32_t ni = window.i2 - window.i1 + 1;
@@ -184,13 +185,15 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     });
   };
 
-  fill_work([&](std::size_t k) { return lat[k]; });
+  fill_work([&](std::size_t k) { return lat(k); });
   add("ALAT");
-  fill_work([&](std::size_t k) { return lon[k]; });
+  fill_work([&](std::size_t k) { return lon(k); });
   add("ALON");
   if (settings.extra && !settings.extra_name.empty()) {
     std::vector<float> values(n_nav, 0.0f);
-    if (settings.extra(kgds, values)) {
+    const NavigatedPoints navigated{kgds[0], lon_sense(settings.nav, kgds[0]), nret, {nav_lat, n_nav},
+                                    {nav_lon, n_nav}};
+    if (settings.extra(kgds, navigated, navigation_lines, values)) {
       fill_work([&](std::size_t k) {
         const std::size_t i = at(k);
         return i < n_nav ? values[i] : 0.0f;
@@ -221,13 +224,14 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     bool have_sines = false;
     float c = 0.0f, s = 0.0f;
     for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1) {
-      if (!placed(lat[k], lon[k])) {
+      const float la = lat(k);
+      if (!placed(la, lon(k))) {
         g[k] = kFill;
         continue;
       }
-      if (const auto bits = std::bit_cast<std::uint32_t>(lat[k]); !have_sines || bits != sines_of) {
-        c = std::cos(lat[k] * kRad);
-        s = std::sin(lat[k] * kRad);
+      if (const auto bits = std::bit_cast<std::uint32_t>(la); !have_sines || bits != sines_of) {
+        c = std::cos(la * kRad);
+        s = std::sin(la * kRad);
         sines_of = bits;
         have_sines = true;
       }
@@ -258,7 +262,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
             p = k - 1;
             q = k + 1;
           }
-          const float lat1 = lat[p], lon1 = lon[p], lat2 = lat[q], lon2 = lon[q];
+          const float lat1 = lat(p), lon1 = lon(p), lat2 = lat(q), lon2 = lon(q);
           if (!placed(lat1, lon1) || !placed(lat2, lon2)) {
             g[k] = kFill;
           } else {
@@ -282,12 +286,13 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
     bool have_sine = false;
     float s = 0.0f;
     for (std::size_t k = first; k < last; ++k) {
-      if (!placed(lat[k], lon[k])) {
+      const float la = lat(k);
+      if (!placed(la, lon(k))) {
         g[k] = kFill;
         continue;
       }
-      if (const auto bits = std::bit_cast<std::uint32_t>(lat[k]); !have_sine || bits != sine_of) {
-        s = std::sin(lat[k] * kRad);
+      if (const auto bits = std::bit_cast<std::uint32_t>(la); !have_sine || bits != sine_of) {
+        s = std::sin(la * kRad);
         sine_of = bits;
         have_sine = true;
       }
@@ -300,9 +305,10 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
   const bool conformal = form == Form::polar || form == Form::lambert;
   fill_work([&](std::size_t k) {
-    if (!placed(lat[k], lon[k])) return kFill;
+    const float lo = lon(k);
+    if (!placed(lat(k), lo)) return kFill;
     if (latlon || mercator) return 0.0f;
-    if (conformal && hemisphere != 0.0f) return north_direction_offset(values[0], lon[k], hemisphere);
+    if (conformal && hemisphere != 0.0f) return north_direction_offset(values[0], lo, hemisphere);
     return kFill;
   });
   add("EDIR");

@@ -13,6 +13,7 @@
 #include "console/sinks.hpp"
 #include "gridfile/store.hpp"
 #include "navigation/gdswiz.hpp"
+#include "navigation/polates.hpp"
 
 namespace ingest {
 
@@ -50,8 +51,12 @@ struct GeometryPoints {
 
 // A grid added between ALON and DMAP (the MOS program's surface height): it
 // fills `values` (one per navigation point of the grid, in its own order)
-// from the grid's description and returns false to add nothing.
-using ExtraGeometryGrid = std::function<bool(const Kgds& kgds, std::span<float> values)>;
+// from the grid's description and the points as the geometry's navigation
+// placed them, and returns false to add nothing. `navigation_lines` are the
+// progress lines that navigation wrote, for a grid that reports a
+// navigation of its own.
+using ExtraGeometryGrid = std::function<bool(const Kgds& kgds, const NavigatedPoints& points,
+                                             DeferredLines& navigation_lines, std::span<float> values)>;
 
 // What a program adds to or changes in its geometry grids.
 struct GeometrySettings {

@@ -16,10 +16,9 @@ namespace {
 constexpr std::int32_t kTopographyCapacity = 66000;
 }  // namespace
 
-bool interpolate_topography(const Kgds& kgds, std::int32_t npts, std::span<float> height, const Io& io,
-                            const NavSettings& behaviour) {
-  const std::size_t n = std::min<std::size_t>(height.size(), static_cast<std::size_t>(std::max(npts, 0)));
-  std::fill_n(height.begin(), n, 0.0f);
+bool interpolate_topography(const NavigatedPoints& grid, std::span<float> height, DeferredLines& navigation_lines,
+                            const Io& io, const NavSettings& behaviour) {
+  std::fill(height.begin(), height.end(), 0.0f);
   auto fail = [&](std::string_view why) {
     io.log.write(FreeLine(" ****SURFACE HEIGHT SET TO 0 - DATA\\TOPO.GRB ").text(why));
     return false;
@@ -42,11 +41,12 @@ bool interpolate_topography(const Kgds& kgds, std::int32_t npts, std::span<float
       topo.kptr(10) != kTopographyPoints)
     return fail("IS NOT A 360 X 181 GRID");
 
-  std::int32_t no = 0, ibo = 0;
-  std::vector<std::uint8_t> lo(n);
-  (void)POLATES0(topo.kgds_array(), kgds, kTopographyPoints, static_cast<std::int32_t>(n), 1,
-                 std::span<const std::uint8_t>(topo.kbms().data(), kTopographyPoints),
-                 std::span<const float>(topo.data().data(), kTopographyPoints), no, ibo, lo, height.first(n), io, behaviour);
+  navigation_lines.replay(io);
+  const auto n = static_cast<std::int32_t>(height.size());
+  std::vector<std::uint8_t> lo(height.size());
+  (void)interpolate_navigated(topo.kgds_array(), kTopographyPoints, n, 1,
+                              std::span<const float>(topo.data().data(), kTopographyPoints), grid, lo, height,
+                              behaviour);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Bilinear interpolation of a scalar field from one grid onto another.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -31,6 +32,31 @@ enum class PolatesStatus : std::int32_t {
                                      std::int32_t km, std::span<const std::uint8_t> ibi, std::span<const float> gi,
                                      std::int32_t& no, std::int32_t& ibo, std::span<std::uint8_t> lo,
                                      std::span<float> go, const Io& io, const NavSettings& behaviour);
+
+// The output points of an interpolation as their grid's navigation placed
+// them (GDSWIZ option 0): the earth positions of points 1..NO, with their
+// longitudes in the sense that navigation returned.
+struct NavigatedPoints {
+  std::int32_t grid_type = 0;         // KGDSO(1)
+  LonSense sense = LonSense::west_positive;
+  std::int32_t no = 0;                // NO, the number of points navigated
+  std::span<const float> rlat, rlon;  // at least NO values each
+};
+
+// The number of output points worked together by interpolate_navigated.
+inline constexpr std::size_t kInterpolationBlock = 4096;
+
+// POLATES0 for an output grid already navigated: the same values, flags and
+// return codes, with the output points' positions taken from `out` (MO as in
+// POLATES0, at least NO); `behaviour` navigates the input grid. No line is
+// written. The points are worked in
+// blocks of `block` points, so that besides GO and LO nothing of the size of
+// the output grid is held; the results do not depend on the block size.
+[[nodiscard]] PolatesStatus interpolate_navigated(const Kgds& kgdsi, std::int32_t mi, std::int32_t mo,
+                                                  std::int32_t km, std::span<const float> gi,
+                                                  const NavigatedPoints& out, std::span<std::uint8_t> lo,
+                                                  std::span<float> go, const NavSettings& behaviour,
+                                                  std::size_t block = kInterpolationBlock);
 
 // The 1-based field position of grid point (I, J) of KGDS, in the order of its
 // scanning mode, with columns wrapped round and rows reflected over the poles

@@ -22,6 +22,16 @@ void require(bool ok, const char* what) {
   if (!ok) throw std::invalid_argument(what);
 }
 
+// The fields in and out must hold KM fields of MI and of MO points.
+void check_field_arrays(std::int32_t mi, std::int32_t mo, std::int32_t km, std::span<const float> gi,
+                        std::span<const std::uint8_t> lo, std::span<const float> go) {
+  const std::size_t m_out = mo > 0 ? static_cast<std::size_t>(mo) : 0;
+  const std::size_t m_in = mi > 0 ? static_cast<std::size_t>(mi) : 0;
+  const std::size_t fields = km > 0 ? static_cast<std::size_t>(km) : 0;
+  require(gi.size() >= m_in * fields && lo.size() >= m_out * fields && go.size() >= m_out * fields,
+          "POLATES0: field arrays shorter than MI or MO x KM");
+}
+
 }  // namespace
 
 namespace {
@@ -150,97 +160,117 @@ void POLFIXS(std::int32_t nm, std::int32_t nx, std::int32_t km, std::span<const 
   }
 }
 
-PolatesStatus POLATES0(const Kgds& kgdsi, const Kgds& kgdso, std::int32_t mi, std::int32_t mo, std::int32_t km,
-                       std::span<const std::uint8_t> /*ibi*/, std::span<const float> gi, std::int32_t& no,
-                       std::int32_t& ibo, std::span<std::uint8_t> lo, std::span<float> go, const Io& io, const NavSettings& behaviour) {
-  no = 0;
-  ibo = 0;
+PolatesStatus interpolate_navigated(const Kgds& kgdsi, std::int32_t mi, std::int32_t mo, std::int32_t km,
+                                    std::span<const float> gi, const NavigatedPoints& out,
+                                    std::span<std::uint8_t> lo, std::span<float> go, const NavSettings& behaviour,
+                                    std::size_t block) {
   const std::size_t m_out = mo > 0 ? static_cast<std::size_t>(mo) : 0;
   const std::size_t m_in = mi > 0 ? static_cast<std::size_t>(mi) : 0;
   const std::size_t fields = km > 0 ? static_cast<std::size_t>(km) : 0;
-  require(gi.size() >= m_in * fields && lo.size() >= m_out * fields && go.size() >= m_out * fields,
-          "POLATES0: field arrays shorter than MI or MO x KM");
+  check_field_arrays(mi, mo, km, gi, lo, go);
+  if (out.grid_type < 0 || out.no <= 0) return PolatesStatus::no_output_points;
+  const auto n_out = static_cast<std::size_t>(out.no);
+  require(n_out <= m_out && out.rlat.size() >= n_out && out.rlon.size() >= n_out,
+          "POLATES0: more output points than MO or than their positions");
 
-  // Output points and their earth positions.
-  std::vector<float> xpts(m_out);
-  std::vector<float> ypts(m_out);
+  // Each output point is worked alone: its longitude turned east-positive,
+  // its place on the input grid, its four neighbours and their weights, and
+  // its value in every field. The points go in parts on the workers and
+  // each part in blocks, so that no array of the whole grid is held.
+  const FieldPositions input_positions(kgdsi);
+  const std::size_t step = std::max<std::size_t>(block, 1);
+  const std::size_t parts = point_parts(n_out);
+  std::vector<std::int32_t> placed(parts, 0);
+  for_point_parts(n_out, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
+    const std::size_t room = std::min(step, last - first);
+    std::vector<float> lat(room), lon_east(room), xpts(room), ypts(room);
+    NullSink quiet;  // the earth-to-grid direction writes no lines
+    for (std::size_t b = first; b < last; b += room) {
+      const std::size_t count = std::min(room, last - b);
+      for (std::size_t k = 0; k < count; ++k) {
+        lat[k] = out.rlat[b + k];
+        lon_east[k] =
+            lat[k] == kNavFill ? kNavFill : static_cast<float>(east_longitude(out.rlon[b + k], out.sense));
+      }
+      std::int32_t nv = 0;
+      GDSWIZ(kgdsi, kEarthToGrid, static_cast<std::int32_t>(count), kNavFill, xpts, ypts, nv, lat, lon_east,
+             Io{quiet, quiet}, behaviour);
+      placed[part] += nv;
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t n = b + k;
+        const float x = xpts[k];
+        const float y = ypts[k];
+        std::int32_t k11 = 0, k21 = 0, k12 = 0, k22 = 0;
+        float w11 = 0.0f, w21 = 0.0f, w12 = 0.0f, w22 = 0.0f;
+        if (x != kNavFill && y != kNavFill) {
+          const auto il = static_cast<std::int32_t>(x);
+          const auto jl = static_cast<std::int32_t>(y);
+          const float xf = x - static_cast<float>(il);
+          const float yf = y - static_cast<float>(jl);
+          k11 = input_positions.at(il, jl);
+          k21 = input_positions.at(il + 1, jl);
+          k12 = input_positions.at(il, jl + 1);
+          k22 = input_positions.at(il + 1, jl + 1);
+          // Every neighbour must be a point of the input field as given.
+          if (std::min({k11, k21, k12, k22}) < 1 || std::max({k11, k21, k12, k22}) > mi) {
+            k11 = 0;
+          } else {
+            w11 = (1.0f - xf) * (1.0f - yf);
+            w21 = xf * (1.0f - yf);
+            w12 = (1.0f - xf) * yf;
+            w22 = xf * yf;
+          }
+        }
+        for (std::size_t f = 0; f < fields; ++f) {
+          const float* g = gi.data() + f * m_in;
+          const std::size_t at = f * m_out + n;
+          if (k11 > 0) {
+            go[at] = w11 * g[k11 - 1] + w21 * g[k21 - 1] + w12 * g[k12 - 1] + w22 * g[k22 - 1];
+            lo[at] = kTrue;
+          } else {
+            go[at] = 0.0f;
+            lo[at] = 0;
+          }
+        }
+      }
+    }
+  });
+  std::int32_t nv = 0;
+  for (std::int32_t p : placed) nv += p;
+
+  if (out.grid_type == 0) {
+    POLFIXS(out.no, static_cast<std::int32_t>(m_out), static_cast<std::int32_t>(fields), out.rlat, out.rlon, 0, lo,
+            go);
+  }
+  return nv == 0 ? PolatesStatus::no_point_on_input : PolatesStatus::ok;
+}
+
+PolatesStatus POLATES0(const Kgds& kgdsi, const Kgds& kgdso, std::int32_t mi, std::int32_t mo, std::int32_t km,
+                       std::span<const std::uint8_t> /*ibi*/, std::span<const float> gi, std::int32_t& no,
+                       std::int32_t& ibo, std::span<std::uint8_t> lo, std::span<float> go, const Io& io,
+                       const NavSettings& behaviour) {
+  no = 0;
+  ibo = 0;
+  check_field_arrays(mi, mo, km, gi, lo, go);
+  const std::size_t m_out = mo > 0 ? static_cast<std::size_t>(mo) : 0;
+
+  // The output points' earth positions; their grid coordinates are not
+  // needed once those are known.
   std::vector<float> rlat(m_out);
   std::vector<float> rlon(m_out);
-  if (nav::word(kgdso, 1) >= 0) {
-    GDSWIZ(kgdso, kGridPointsToEarth, static_cast<std::int32_t>(m_out), kNavFill, xpts, ypts, no, rlat, rlon, io, behaviour);
+  const std::int32_t type = nav::word(kgdso, 1);
+  if (type >= 0) {
+    std::vector<float> xpts(m_out);
+    std::vector<float> ypts(m_out);
+    GDSWIZ(kgdso, kGridPointsToEarth, static_cast<std::int32_t>(m_out), kNavFill, xpts, ypts, no, rlat, rlon, io,
+           behaviour);
   }
   if (no <= 0) {
     no = 0;
     return PolatesStatus::no_output_points;
   }
-  const auto n_out = static_cast<std::size_t>(no);
-  PolatesStatus status = PolatesStatus::ok;
-
-  // The input grid reads east-positive longitudes.
-  const LonSense sense = lon_sense(behaviour, nav::word(kgdso, 1));
-  std::vector<float> rlon_east(n_out);
-  for_point_parts(n_out, [&](std::size_t, std::size_t first, std::size_t last) {
-    for (std::size_t n = first; n < last; ++n)
-      rlon_east[n] = rlat[n] == kNavFill ? kNavFill : static_cast<float>(east_longitude(rlon[n], sense));
-  });
-  std::int32_t nv = 0;
-  GDSWIZ(kgdsi, kEarthToGrid, no, kNavFill, std::span<float>(xpts).first(n_out), std::span<float>(ypts).first(n_out),
-         nv, std::span<float>(rlat).first(n_out), rlon_east, io, behaviour);
-  if (nv == 0) status = PolatesStatus::no_point_on_input;
-
-  // Four neighbours and their weights, once for all fields, each point
-  // alone and so in parts on the workers.
-  std::vector<std::int32_t> n11(n_out), n21(n_out), n12(n_out), n22(n_out);
-  std::vector<float> w11(n_out), w21(n_out), w12(n_out), w22(n_out);
-  const FieldPositions input_positions(kgdsi);
-  for_point_parts(n_out, [&](std::size_t, std::size_t first, std::size_t last) {
-    for (std::size_t n = first; n < last; ++n) {
-      n11[n] = n21[n] = n12[n] = n22[n] = 0;
-      const float x = xpts[n];
-      const float y = ypts[n];
-      if (x == kNavFill || y == kNavFill) continue;
-      const auto il = static_cast<std::int32_t>(x);
-      const auto jl = static_cast<std::int32_t>(y);
-      const float xf = x - static_cast<float>(il);
-      const float yf = y - static_cast<float>(jl);
-      const std::int32_t k11 = input_positions.at(il, jl);
-      const std::int32_t k21 = input_positions.at(il + 1, jl);
-      const std::int32_t k12 = input_positions.at(il, jl + 1);
-      const std::int32_t k22 = input_positions.at(il + 1, jl + 1);
-      // Every neighbour must be a point of the input field as given.
-      if (std::min({k11, k21, k12, k22}) < 1 || std::max({k11, k21, k12, k22}) > mi) continue;
-      n11[n] = k11;
-      n21[n] = k21;
-      n12[n] = k12;
-      n22[n] = k22;
-      w11[n] = (1.0f - xf) * (1.0f - yf);
-      w21[n] = xf * (1.0f - yf);
-      w12[n] = (1.0f - xf) * yf;
-      w22[n] = xf * yf;
-    }
-  });
-
-  for (std::size_t f = 0; f < fields; ++f) {
-    const float* g = gi.data() + f * m_in;
-    float* out = go.data() + f * m_out;
-    std::uint8_t* flags = lo.data() + f * m_out;
-    for_point_parts(n_out, [&](std::size_t, std::size_t first, std::size_t last) {
-      for (std::size_t n = first; n < last; ++n) {
-        if (n11[n] > 0) {
-          out[n] = w11[n] * g[n11[n] - 1] + w21[n] * g[n21[n] - 1] + w12[n] * g[n12[n] - 1] + w22[n] * g[n22[n] - 1];
-          flags[n] = kTrue;
-        } else {
-          out[n] = 0.0f;
-          flags[n] = 0;
-        }
-      }
-    });
-  }
-  ibo = 0;
-  if (nav::word(kgdso, 1) == 0) {
-    POLFIXS(no, static_cast<std::int32_t>(m_out), static_cast<std::int32_t>(fields), rlat, rlon_east, ibo, lo, go);
-  }
-  return status;
+  const NavigatedPoints out{type, lon_sense(behaviour, type), no, rlat, rlon};
+  return interpolate_navigated(kgdsi, mi, mo, km, gi, out, lo, go, behaviour);
 }
 
 }  // namespace ingest

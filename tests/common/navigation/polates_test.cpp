@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "nav_run.hpp"
+#include "navigation/point_parts.hpp"
 
 namespace ingest {
 namespace {
@@ -234,6 +236,72 @@ TEST(Polates0, ProgressLinesComeFromTheOutputGrid) {
   const Kgds out = make_kgds({0, 10, 10, 0, 0, 128, 9000, 9000, 1000, 1000, 64});
   const auto r = interpolate(kGlobal, field, 65160, out, 100);
   EXPECT_EQ(r.con.lines().size(), 10u);
+}
+
+// The interpolation onto a grid already navigated, worked in blocks of any
+// size (one point, blocks that end inside rows, the whole grid) and split
+// among workers in any way, gives the values, flags and status of POLATES0,
+// which navigates the grid itself.
+TEST(InterpolateNavigated, BlocksGiveTheWholeGridsResult) {
+  // Two fields on the topography's grid.
+  const std::int32_t mi = 65160;
+  std::vector<float> gi(2 * static_cast<std::size_t>(mi));
+  for (std::size_t k = 0; k < gi.size(); ++k) gi[k] = static_cast<float>((k * 7919) % 1013) * 0.37f - 50.0f;
+  const std::vector<std::uint8_t> bitmap(gi.size(), 1);
+  struct Case {
+    const char* what;
+    Kgds out;
+    std::int32_t ni, mo;  // row length; MO, past the grid's points when larger
+  };
+  const Case cases[] = {
+      {"latitude/longitude from pole to pole", make_kgds({0, 13, 7, -90000, 0, 128, 90000, 360000, 30000, 30000, 64}),
+       13, 91},
+      {"latitude/longitude, more points than a block",
+       make_kgds({0, 97, 61, -30000, 350000, 128, 30000, 86000, 1000, 1000, 64}), 97, 97 * 61},
+      {"Lambert, MO past its points", make_kgds({3, 23, 17, 20000, -120000, 8, -95000, 40000, 40000, 0, 64, 25000,
+                                                  25000}),
+       23, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto mo = static_cast<std::size_t>(c.mo);
+    struct Result {
+      PolatesStatus status = PolatesStatus::ok;
+      std::vector<std::uint8_t> lo;
+      std::vector<float> go;
+    };
+    auto fresh = [&] {
+      Result r;
+      r.lo.assign(2 * mo, 0x55);
+      r.go.assign(2 * mo, 123.0f);
+      return r;
+    };
+    Result whole = fresh();
+    std::int32_t no = 0, ibo = 0;
+    CaptureSink con, log;
+    whole.status =
+        POLATES0(kGlobal, c.out, mi, c.mo, 2, bitmap, gi, no, ibo, whole.lo, whole.go, Io{con, log}, kMosNav);
+    ASSERT_EQ(whole.status, PolatesStatus::ok);
+    const test::NavRun nav = test::all_points(c.out, mo, kMosNav);
+    ASSERT_EQ(nav.nret, no);
+    for (std::size_t n = static_cast<std::size_t>(no); n < mo; ++n) {
+      EXPECT_EQ(whole.go[n], 123.0f);  // past NO: left alone
+      EXPECT_EQ(whole.lo[mo + n], 0x55);
+    }
+    const NavigatedPoints points{c.out[0], lon_sense(kMosNav, c.out[0]), nav.nret, nav.lat, nav.lon};
+    const auto row = static_cast<std::size_t>(c.ni);
+    for (std::size_t parts : {std::size_t{1}, std::size_t{3}}) {
+      const ForcedPointParts split(parts);
+      for (std::size_t block : {std::size_t{1}, std::size_t{7}, row - 1, row + 1, kInterpolationBlock, mo}) {
+        SCOPED_TRACE(testing::Message() << parts << " parts, blocks of " << block);
+        Result r = fresh();
+        r.status = interpolate_navigated(kGlobal, mi, c.mo, 2, gi, points, r.lo, r.go, kMosNav, block);
+        EXPECT_EQ(r.status, whole.status);
+        EXPECT_EQ(0, std::memcmp(r.go.data(), whole.go.data(), r.go.size() * sizeof(float)));
+        EXPECT_EQ(r.lo, whole.lo);
+      }
+    }
+  }
 }
 
 }  // namespace
