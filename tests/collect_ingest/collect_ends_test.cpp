@@ -34,19 +34,6 @@ struct CollectEnd {
   int signo = 0;     // a signal sent once the file is being written
 };
 
-// Waits until a file holds `count` lines that start with `prefix` (a minute
-// at most).
-void wait_for_lines(const std::filesystem::path& file, const std::string& prefix, std::size_t count) {
-  for (int tries = 0; tries < 6000; ++tries) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    std::size_t seen = 0;
-    while (std::getline(in, line))
-      if (line.starts_with(prefix)) ++seen;
-    if (seen >= count) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
 
 TEST(CollectEndsTest, StopsWithTheOutputFileOpenLeaveItFinished) {
   const std::vector<CollectEnd> cases = {
@@ -74,7 +61,7 @@ TEST(CollectEndsTest, StopsWithTheOutputFileOpenLeaveItFinished) {
     }
     const auto signal = [&](int pid) {
       // The test build notes each write to the output file on its error stream.
-      wait_for_lines(dir.path() / ".stderr.capture", "write ", 12);
+      test::wait_for_lines(dir.path() / ".stderr.capture", "write ", 12);
       ::kill(pid, c.signo);
     };
     const test::RunResult r = test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive(), {},

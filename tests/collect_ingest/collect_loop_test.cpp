@@ -21,22 +21,14 @@
 namespace ingest {
 namespace {
 
+using test::in_order;
+
 using test::Placement;
 using test::RefGridFile;
 
 const std::string kTotalZero = "    TOTAL INGEST ERRORS =           0";
 const std::string kMoreInLog = "  ----- ADDITIONAL ERROR MESSAGES IN CORMADEL.OUT";
 
-// `want` appear in `lines` in this order (others may stand between them).
-::testing::AssertionResult in_order(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
-  auto at = lines.begin();
-  for (const std::string& w : want) {
-    at = std::find(at, lines.end(), w);
-    if (at == lines.end()) return ::testing::AssertionFailure() << "missing or out of order: \"" << w << "\"";
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // Half a packing step of a stored grid, with room for the last bit of the
 // reader's and the packer's steps.

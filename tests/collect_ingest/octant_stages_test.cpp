@@ -16,6 +16,8 @@
 namespace ingest {
 namespace {
 
+using test::in_order;
+
 // A GRIB1 message of `length` octets: "GRIB", the length, edition 1, octets
 // that vary, and `closing` as its last four.
 std::string message(std::size_t length, const std::string& closing = "7777") {
@@ -24,16 +26,6 @@ std::string message(std::size_t length, const std::string& closing = "7777") {
   m += '\1';
   for (std::size_t i = 0; m.size() < length - 4; ++i) m += static_cast<char>(i % 251);
   return m + closing;
-}
-
-::testing::AssertionResult in_order(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
-  auto at = lines.begin();
-  for (const std::string& w : want) {
-    at = std::find(at, lines.end(), w);
-    if (at == lines.end()) return ::testing::AssertionFailure() << "missing or out of order: \"" << w << "\"";
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
 }
 
 const std::string kSkipped = "    *** ERROR READING GRIB MESSAGE - FIELD SKIPPED";

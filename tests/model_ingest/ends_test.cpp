@@ -36,13 +36,6 @@ namespace fs = std::filesystem;
 const char* kTestBuild = "tests/model_ingest/TEMBRIAL32_ENDS";
 const std::string kStop = "Stop - Program terminated.";
 
-std::vector<double> ramp(int ni, int nj) {
-  std::vector<double> v;
-  for (int j = 0; j < nj; ++j)
-    for (int i = 0; i < ni; ++i) v.push_back(250 + i + 10 * j);
-  return v;
-}
-
 // A GRIB1 field of 5 January 2008 12 UTC on a 10 x 6 latitude/longitude
 // grid (grid 255 of GRID.DAT): it opens JAN050812.GFS255.
 std::string first_field(EcCodes& ec) {
@@ -68,16 +61,6 @@ std::vector<std::string> indexed(const RefGridFile& file) {
   std::vector<std::string> names;
   for (const auto& g : stored_grids(file)) names.push_back(g.pname + g.lname);
   return names;
-}
-
-bool holds_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  auto at = lines.begin();
-  for (const auto& w : wanted) {
-    at = std::find(at, lines.end(), w);
-    if (at == lines.end()) return false;
-    ++at;
-  }
-  return true;
 }
 
 struct OpenFileEnd {
@@ -205,8 +188,8 @@ TEST(EndsTest, EveryStopWithAnOpenFileLeavesItFinished) {
     const auto con = inst.console();
     const auto log = inst.log();
     ASSERT_FALSE(con.empty());
-    EXPECT_TRUE(holds_in_order(con, c.console)) << inst.result().out;
-    EXPECT_TRUE(holds_in_order(log, c.log)) << testing::PrintToString(std::vector<std::string>(log.end() - std::min<std::ptrdiff_t>(8, std::ssize(log)), log.end()));
+    EXPECT_TRUE(in_order(con, c.console)) << inst.result().out;
+    EXPECT_TRUE(in_order(log, c.log)) << testing::PrintToString(std::vector<std::string>(log.end() - std::min<std::ptrdiff_t>(8, std::ssize(log)), log.end()));
     if (c.full_file_system != 0) {
       // The failed write names the unit and the file, on the console and in the log.
       EXPECT_TRUE(con.back().starts_with("FATAL INPUT/OUTPUT ERROR: write of ")) << con.back();
@@ -302,19 +285,6 @@ TEST(EndsTest, AStopDuringTheFirstFieldOfANewFileFinishesItWithItsOwnHeader) {
   EXPECT_EQ(indexed(RefGridFile(inst.output("JAN060812.GFS003"))), want);
 }
 
-// Waits until a file holds `count` lines that start with `prefix` (a minute
-// at most).
-void wait_for_lines(const fs::path& file, const std::string& prefix, std::size_t count) {
-  for (int tries = 0; tries < 6000; ++tries) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    std::size_t seen = 0;
-    while (std::getline(in, line))
-      if (line.starts_with(prefix)) ++seen;
-    if (seen >= count) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
 
 // A service stop, an interrupt or a hang-up sent while a file is written
 // ends the run at the next field: the file is finished with its index, which
@@ -362,7 +332,7 @@ TEST(EndsTest, UnusableEntriesUnderTheOutputNameAreMisfits) {
   fs::create_symlink("NOWHERE", out / "JAN0A0812.GFS255");
   ASSERT_EQ(inst.run().exit_status, 0) << inst.result().out;
   const std::string misfit = "  FILE ALREADY EXISTS WITH DIFFERENT MODEL SPECS";
-  EXPECT_TRUE(holds_in_order(inst.console(), {" *****  OUTPUT FILE NAME >> JAN050812.GFS255         ", misfit,
+  EXPECT_TRUE(in_order(inst.console(), {" *****  OUTPUT FILE NAME >> JAN050812.GFS255         ", misfit,
                                               " ***** ... TRYING OUTPUT FILE NAME >> JAN0A0812.GFS255         ", misfit,
                                               " ***** ... TRYING OUTPUT FILE NAME >> JAN0B0812.GFS255         "}))
       << inst.result().out;
@@ -439,7 +409,7 @@ TEST(EndsTest, StatusesAndLinesOfRunsThatCannotStart) {
     ASSERT_GE(con.size(), 2u);
     con.erase(con.begin(), con.begin() + 2);  // the version line and the empty line
     EXPECT_EQ(con, c.console) << inst.result().out;
-    EXPECT_TRUE(holds_in_order(inst.log(), c.log));
+    EXPECT_TRUE(in_order(inst.log(), c.log));
     EXPECT_TRUE(inst.outputs().empty());
   }
 }

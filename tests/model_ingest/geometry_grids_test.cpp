@@ -77,7 +77,7 @@ double coriolis(double lat) {
 
 const std::vector<std::string> kTemperature = {"011 TMPK        0"};
 
-std::vector<double> ramp(int ni, int nj) {
+std::vector<double> numbered(int ni, int nj) {
   std::vector<double> v;
   for (int k = 0; k < ni * nj; ++k) v.push_back(1000 + k);
   return v;
@@ -102,7 +102,7 @@ TEST(GeometryGridsTest, LambertEdirIsTheLongitudeFromTheOrientationMeridian) {
                      std::to_string(edition));
         Installation inst(program);
         const LambertGrid& g = c.lambert;
-        const FieldCode t{.param1 = 11, .values = ramp(c.nx, c.ny)};
+        const FieldCode t{.param1 = 11, .values = numbered(c.nx, c.ny)};
         const std::string rules =
             ncep_lambert_rules(edition, c.grid, c.nx, c.ny, g.la1, g.lo1, g.lov, static_cast<int>(g.dx), g.latin);
         const std::string message = edition == 1 ? inst.eccodes().make("GRIB1.tmpl", grib1_rules(t, rules))
@@ -173,7 +173,7 @@ TEST(GeometryGridsTest, GeometryFollowsTheReorientationCodes) {
       for (const std::string code : codes) {
         SCOPED_TRACE(std::string(g.name) + (mos ? ", MOS" : "") + ", codes \"" + code + "\"");
         Installation inst(program);
-        const FieldCode t{.param1 = 11, .values = ramp(12, 12)};
+        const FieldCode t{.param1 = 11, .values = numbered(12, 12)};
         const std::string message =
             inst.eccodes().make(g.sample, g.sample == "GRIB1.tmpl" ? grib1_rules(t, g.rules) : grib2_rules(t, g.rules));
         inst.table(inst.parameter_table(), kTemperature);
@@ -228,7 +228,7 @@ TEST(GeometryGridsTest, GeometryFollowsTheReorientationCodes) {
 // worker, three and eight.
 TEST(GeometryGridsTest, MovedGeometryDoesNotDependOnTheWorkers) {
   Installation inst;
-  const FieldCode t{.param1 = 11, .values = ramp(300, 300)};
+  const FieldCode t{.param1 = 11, .values = numbered(300, 300)};
   inst.add_input(
       "FIELD.GRB",
       inst.eccodes().make("GRIB2.tmpl", grib2_rules(t, lambert_rules(2, 300, 300, 10, 230, 265, 12000, 25, 25))));

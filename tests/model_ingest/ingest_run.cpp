@@ -244,6 +244,13 @@ std::string data_rules(const FieldCode& f) {
 
 }  // namespace
 
+std::vector<double> ramp(int ni, int nj, double base) {
+  std::vector<double> v;
+  for (int j = 0; j < nj; ++j)
+    for (int i = 0; i < ni; ++i) v.push_back(base + i + 10 * j);
+  return v;
+}
+
 std::string grib1_rules(const FieldCode& f, const std::string& grid_rules) {
   return "set centre = 7; set subCentre = 0; set table2Version = 2;\n"
          "set generatingProcessIdentifier = " + std::to_string(f.process) + ";\n"

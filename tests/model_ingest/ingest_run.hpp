@@ -116,6 +116,10 @@ const StoredGrid& find_grid(const std::vector<StoredGrid>& grids, const std::str
 std::vector<std::string> segment(const std::vector<std::string>& lines, const std::string& first,
                                  const std::string& next_prefix);
 
+// The values of an ni x nj field in message order: base + i + 10 j at
+// column i and row j (from 0).
+std::vector<double> ramp(int ni = 10, int nj = 6, double base = 250);
+
 // One field to be coded by ecCodes, the same in GRIB1 and in GRIB2: 500 hPa
 // (unless `level_rules` say otherwise), run of 5 January 2008 12 UTC.
 inline constexpr double kMissing = 9999.0;

@@ -20,13 +20,7 @@ std::string right(long long v, std::size_t w) {
 }
 std::string pad(const std::string& s, std::size_t w) { return s + std::string(w > s.size() ? w - s.size() : 0, ' '); }
 
-// Values of a 10 x 6 field: distinct at every point.
-std::vector<double> ramp(int offset = 0) {
-  std::vector<double> v;
-  for (int j = 0; j < 6; ++j)
-    for (int i = 0; i < 10; ++i) v.push_back(250 + offset + i + 10 * j);
-  return v;
-}
+
 const std::string kGrid = latlon_rules(10, 6, 55, 0, 50, 9, 1, 1);
 
 // The log lines of the input stage.
@@ -63,13 +57,13 @@ class InputFolderTest : public ::testing::Test {
     // GRIB1 fields of one run and grid, told apart by parameter and hour.
     std::string rules;
     const std::pair<int, int> g1[] = {{11, 6}, {7, 6}, {11, 18}, {11, 24}, {11, 30}, {11, 36}, {11, 42}, {11, 99}, {11, 48}};
-    for (auto [param, hour] : g1) rules += grib1_rules(FieldCode{.param1 = param, .fhour = hour, .values = ramp(hour)}, kGrid);
+    for (auto [param, hour] : g1) rules += grib1_rules(FieldCode{.param1 = param, .fhour = hour, .values = ramp(10, 6, 250 + hour)}, kGrid);
     grib1 = split_messages(ec.make("GRIB1.tmpl", rules));
     // Three GRIB2 fields (temperature, height, humidity) put into one message.
     rules.clear();
     const std::pair<int, int> g2[] = {{0, 0}, {3, 5}, {1, 1}};
     for (auto [cat, num] : g2)
-      rules += grib2_rules(FieldCode{.category = cat, .number = num, .fhour = 12, .values = ramp(cat)}, kGrid);
+      rules += grib2_rules(FieldCode{.category = cat, .number = num, .fhour = 12, .values = ramp(10, 6, 250 + cat)}, kGrid);
     grib2 = grib2_multi_field(split_messages(ec.make("GRIB2.tmpl", rules)));
     // A GRIB1 message of 96 bytes (4 x 3 points, 8 bits).
     short_msg = ec.make("GRIB1.tmpl", grib1_rules(FieldCode{.bits = 8, .values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},

@@ -11,13 +11,6 @@
 namespace ingest::test {
 namespace {
 
-std::vector<double> ramp() {
-  std::vector<double> v;
-  for (int j = 0; j < 6; ++j)
-    for (int i = 0; i < 10; ++i) v.push_back(250 + i + 10 * j);
-  return v;
-}
-
 struct NamingCase {
   FieldCode field;
   std::string stored;    // parameter, level, year, month, day, hour, forecast hour as ADDINGGRID shows them

@@ -16,13 +16,6 @@
 namespace ingest::test {
 namespace {
 
-std::vector<double> ramp(int ni, int nj, int offset) {
-  std::vector<double> v;
-  for (int j = 0; j < nj; ++j)
-    for (int i = 0; i < ni; ++i) v.push_back(offset + i + 10 * j);
-  return v;
-}
-
 const std::string kGrid = latlon_rules(10, 6, 55, 0, 50, 9, 1, 1);
 // A grid of 11 x 7 points from south to north.
 const std::string kGridSouthUp = latlon_rules(11, 7, -40, 100, -34, 110, 1, 1);

@@ -16,13 +16,6 @@
 namespace ingest::test {
 namespace {
 
-std::vector<double> ramp(int ni, int nj) {
-  std::vector<double> v;
-  for (int j = 0; j < nj; ++j)
-    for (int i = 0; i < ni; ++i) v.push_back(250 + i + 10 * j);
-  return v;
-}
-
 // Octet offsets of a GRIB1 message with a 28-octet PDS and a 32-octet GDS.
 constexpr std::size_t kPds = 8, kGds = 36;
 std::size_t pds(int octet) { return kPds + static_cast<std::size_t>(octet) - 1; }

@@ -16,13 +16,6 @@
 namespace ingest::test {
 namespace {
 
-std::vector<double> ramp() {
-  std::vector<double> v;
-  for (int j = 0; j < 6; ++j)
-    for (int i = 0; i < 10; ++i) v.push_back(250 + i + 10 * j);
-  return v;
-}
-
 std::string right(long long v, std::size_t w) {
   std::string s = std::to_string(v);
   return std::string(w > s.size() ? w - s.size() : 0, ' ') + s;

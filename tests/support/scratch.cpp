@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
 
@@ -166,6 +169,28 @@ std::vector<std::string> records(std::string_view bytes) {
     pos = end + 2;
   }
   return out;
+}
+
+::testing::AssertionResult in_order(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
+  auto at = lines.begin();
+  for (const std::string& w : want) {
+    at = std::find(at, lines.end(), w);
+    if (at == lines.end()) return ::testing::AssertionFailure() << "missing or out of order: \"" << w << "\"";
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void wait_for_lines(const fs::path& file, const std::string& prefix, std::size_t count) {
+  for (int tries = 0; tries < 6000; ++tries) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::size_t seen = 0;
+    while (std::getline(in, line))
+      if (line.starts_with(prefix)) ++seen;
+    if (seen >= count) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void copy_examples(const fs::path& dest) {

@@ -1,6 +1,8 @@
 #pragma once
 // Test support: scratch folders, fixture paths and running a built program.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -96,6 +98,14 @@ class FileSizeLimit {
 
 // Splits CR LF records.
 std::vector<std::string> records(std::string_view bytes);
+
+// Whether `want` appear in `lines` in this order (others may stand between
+// them); the first one missing or out of order is named.
+::testing::AssertionResult in_order(const std::vector<std::string>& lines, const std::vector<std::string>& want);
+
+// Waits until the file holds `count` lines that start with `prefix` (a
+// minute at most), for a test that acts on a program while it runs.
+void wait_for_lines(const std::filesystem::path& file, const std::string& prefix, std::size_t count);
 
 // Copies the example installation (examples/) into `dest`.
 void copy_examples(const std::filesystem::path& dest);
