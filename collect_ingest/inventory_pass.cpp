@@ -320,15 +320,9 @@ bool InventoryPass::field_record(int edition, std::int64_t p, std::int64_t lengt
   // The sort and the field loop take the times in hours.
   const std::optional<FieldHours> hours = field_hours(f);
   if (!hours) {
-    FreeLine con_line(" **** FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =");
-    FreeLine log_line(" **** ERROR  FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =");
-    for (int word : {13, 14, 15, 16}) {
-      con_line.i32(f.kpds(word));
-      log_line.i32(f.kpds(word));
-    }
-    io_.con.write(con_line);
+    io_.con.write(with_time_words(FreeLine(" **** FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR ="), f));
     ++out_.errors;
-    io_.log.write(log_line);
+    io_.log.write(with_time_words(FreeLine(" **** ERROR  FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR ="), f));
     return false;
   }
 

@@ -32,14 +32,8 @@ Matching match_field(const DecodedField& f, const MatchTables& tables, int accum
   }
   // Times that are not whole hours give no forecast hour to store the field at.
   if (!m.date.whole_hours) {
-    FreeLine con_line(" FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =");
-    FreeLine log_line(" ****ERROR FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR =");
-    for (int word : {13, 14, 15, 16}) {
-      con_line.i32(f.kpds(word));
-      log_line.i32(f.kpds(word));
-    }
-    report.con.write(con_line);
-    report.log.write(log_line);
+    report.con.write(with_time_words(FreeLine(" FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR ="), f));
+    report.log.write(with_time_words(FreeLine(" ****ERROR FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR ="), f));
     ++report.errors;
     return result;
   }

@@ -45,6 +45,11 @@ std::optional<FieldHours> field_hours(const DecodedField& f) {
   return FieldHours{static_cast<int>(*p1), static_cast<int>(*p2)};
 }
 
+FreeLine with_time_words(FreeLine line, const DecodedField& f) {
+  for (int word : {13, 14, 15, 16}) line.i32(f.kpds(word));
+  return line;
+}
+
 FieldDate run_date(std::int32_t year_of_century, std::int32_t month, std::int32_t day, std::int32_t hour) {
   FieldDate d;
   d.year2 = year_of_century % 100;

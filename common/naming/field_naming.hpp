@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/format.hpp"
 #include "grib1/decoded_field.hpp"
 
 namespace ingest {
@@ -24,6 +25,10 @@ struct FieldHours {
 // hours, is counted in months, years or longer (which have no fixed length)
 // or in a unit the table does not hold. A time of 0 is hour 0 in any unit.
 std::optional<FieldHours> field_hours(const DecodedField& f);
+
+// A refusal line with the field's time words KPDS(13) to KPDS(16) (unit,
+// P1, P2, time range) after its text.
+FreeLine with_time_words(FreeLine line, const DecodedField& f);
 
 // The run date and forecast hour of a field (KPDS(8) to KPDS(11) and its
 // times in hours). Two-digit years below 50 are of the 2000s.
