@@ -59,7 +59,7 @@ class KeyList {
   // A candidate as a field of a packed key: bits() wide, in candidate order.
   int bits() const { return std::bit_width(static_cast<unsigned>(hi_ - lo_)); }
   std::uint64_t field(std::int32_t v) const { return static_cast<std::uint64_t>(v - lo_); }
-  std::int32_t value(std::uint64_t field) const { return lo_ + static_cast<std::int32_t>(field); }
+  std::int32_t value(std::uint64_t place) const { return lo_ + static_cast<std::int32_t>(place); }
 
  private:
   int lo_, hi_;
@@ -145,8 +145,8 @@ Separation separation_of(const InventoryRecord& r) {
 }
 
 // What the sort holds of a record it can sort: its key, the place of its
-// separation among those met, and its number. The whole record is read
-// again when it is written.
+// separation (among those met as they are met, then in their order), and
+// its number. The whole record is read again when it is written.
 struct Held {
   std::uint64_t key;
   std::uint32_t separation;
