@@ -45,11 +45,12 @@ const InventoryRecord& CollectProgram::group_record(InventoryGroup& group, int s
 }
 
 void CollectProgram::field_loop() {
-  const LogFlushAtExit flushed{log_};
+  const LinesPassedOnAtExit passed_on{*this};
   // The newest run wherever its groups stand in the sorted inventory, so a
   // stale file of an older run never becomes the reference of the current one.
   run_date_ = reference_run(sorted_, selection_);
   for (std::int64_t igroup = 1;; igroup += kMaxOctants) {
+    const LinesPassedOnAtExit group_passed_on{*this};
     stop_at_signal();
     // The group's records are each read once, when first looked at.
     InventoryGroup group(sorted_, igroup);

@@ -19,6 +19,7 @@
 #include "platform/byte_order.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
+#include "platform/pieced_file.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 #include "platform/text_file.hpp"
@@ -55,8 +56,8 @@ std::string model_run_line(std::size_t run, std::string_view code, const Decoded
 // One pass over the listed files; the state of the pass lives here.
 class InventoryPass {
  public:
-  InventoryPass(bool& onefld, bool hdronly, Io io, MessageServices& msgs)
-      : onefld_(onefld), hdronly_(hdronly), io_(io), msgs_(msgs), field_(kThinnedPointsMax) {}
+  InventoryPass(bool& onefld, bool hdronly, Io io, MessageServices& msgs, std::size_t piece)
+      : onefld_(onefld), hdronly_(hdronly), io_(io), msgs_(msgs), field_(kThinnedPointsMax), file_(piece) {}
 
   InventoryPassOutcome run();
 
@@ -75,9 +76,9 @@ class InventoryPass {
   }
   void read_list();
   void read_file(const std::string& path80);
-  void search(std::span<const std::uint8_t> file);
+  void search();
   // One message at byte p (1-based) of edition `edition` and length L.
-  void message(std::span<const std::uint8_t> file, std::int64_t p, int edition, std::int64_t length, int pds_mark);
+  void message(std::int64_t p, int edition, std::int64_t length, int pds_mark);
   // The checks and the record of one decoded field; false when the field is
   // refused (the rest of its message is not looked at).
   bool field_record(int edition, std::int64_t p, std::int64_t length);
@@ -98,7 +99,7 @@ class InventoryPass {
   std::int32_t ifld_ = 0;
 
   std::string path_;          // the list line being read, 80 characters
-  std::string file_bytes_;    // the file being searched; its room serves the next
+  PiecedFile file_;           // the file being searched, read in pieces; its room serves the next
   std::int32_t found_in_run_ = 0;
   std::int32_t found_in_file_ = 0;
 };
@@ -203,10 +204,8 @@ void InventoryPass::read_file(const std::string& path80) {
     completed(false);
     return;
   }
-  std::string& bytes = file_bytes_;
-  const int status = read_whole_file(host_path(trimmed), bytes);
-  if (status == ios::kNotFound || status == ios::kNotRegular || status == ios::kOpenFailed ||
-      status == ios::kPermissionDenied) {
+  const int status = file_.open(host_path(trimmed));
+  if (status != ios::kOk) {
     const std::string line = " " + display + " ****ERROR GRIB DATA FILE NOT FOUND";
     io_.con.write(line);
     io_.con.write(FreeLine());
@@ -214,24 +213,24 @@ void InventoryPass::read_file(const std::string& path80) {
     return;
   }
   both(" " + display + " --- NEW GRIB DATA FILE OPENED");
-  if (status == ios::kOk)
-    search(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  completed(status == ios::kOk);
+  search();
+  file_.close();
+  completed(true);
 }
 
-void InventoryPass::search(std::span<const std::uint8_t> file) {
-  const auto size = static_cast<std::int64_t>(file.size());
-  // The bytes as characters, for the library's fast search.
-  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-  std::size_t at = 0;
-  for (;;) {
+void InventoryPass::search() {
+  // Octets 1 to 16 of a message hold its length and edition.
+  constexpr std::int64_t kLeadOctets = 16;
+  for (std::int64_t at = 0;;) {
     stop_at_signal();
     onefld_ = false;
-    at = text.find("GRIB", at);
-    if (at == std::string_view::npos) break;
-    const std::int64_t p = static_cast<std::int64_t>(at) + 1;
-    ++at;  // the search goes on one byte after every start, inside messages too
-    const std::uint32_t edition = p + 7 <= size ? octet(from_byte(file, p), 8) : 1u;
+    const std::optional<std::int64_t> found = file_.find("GRIB", at);
+    if (!found) break;
+    const std::int64_t p = *found + 1;
+    at = *found + 1;  // the search goes on one byte after every start, inside messages too
+    // The file from byte p on, as far as the octets read here go.
+    const std::span<const std::uint8_t> lead = file_.bytes(*found, kLeadOctets);
+    const std::uint32_t edition = p + 7 <= file_.size() ? octet(lead, 8) : 1u;
     if (edition == 0) {
       both(FreeLine("GRIB INGESTOR DOES NOT SUPPORT GRIB EDITION 0"));
       continue;
@@ -242,19 +241,18 @@ void InventoryPass::search(std::span<const std::uint8_t> file) {
     if (edition == 2) {
       // The low half of the 64-bit total length; a length of 2**31 or more
       // does not fit the inventory's word and counts as a short message.
-      length = static_cast<std::int32_t>(static_cast<std::uint32_t>(octets(from_byte(file, p), 13, 4)));
+      length = static_cast<std::int32_t>(static_cast<std::uint32_t>(octets(lead, 13, 4)));
       io_.log.write(FreeLine("===== BEGIN NEW GRIB EDITION 2 RECORD ====="));
     } else {
-      length = static_cast<std::int64_t>(octets(from_byte(file, p), 5, 3));
-      pds_mark = static_cast<int>(octet(from_byte(file, p), 11));
+      length = static_cast<std::int64_t>(octets(lead, 5, 3));
+      pds_mark = static_cast<int>(octet(lead, 11));
       io_.log.write(FreeLine("===== BEGIN NEW GRIB EDITION 1 RECORD ====="));
     }
-    message(file, p, edition == 2 ? 2 : 1, length, pds_mark);
+    message(p, edition == 2 ? 2 : 1, length, pds_mark);
   }
 }
 
-void InventoryPass::message(std::span<const std::uint8_t> file, std::int64_t p, int edition, std::int64_t length,
-                            int pds_mark) {
+void InventoryPass::message(std::int64_t p, int edition, std::int64_t length, int pds_mark) {
   ++found_in_run_;
   ++found_in_file_;
   io_.log.write(FreeLine("REC#,SIZE = ").i32(found_in_run_).i32(length));
@@ -266,15 +264,20 @@ void InventoryPass::message(std::span<const std::uint8_t> file, std::int64_t p, 
     return;
   }
   io_.log.write(FreeLine(" IGRBST,IPTR,NBYTES=").i32(found_in_file_).i32(p).i32(length));
-  const std::int64_t end = p - 1 + length;  // bytes p .. p+L-1
-  const bool closed = end <= static_cast<std::int64_t>(file.size()) &&
-                      std::memcmp(file.data() + end - 4, "7777", 4) == 0;
-  if (!closed) {
+  // Bytes p .. p+L-1: the closing octets are looked at first, so that a
+  // "GRIB" met by chance costs no read of the length it claims.
+  const std::int64_t end = p - 1 + length;
+  std::span<const std::uint8_t> msg;
+  if (end <= file_.size()) {
+    const std::span<const std::uint8_t> last = file_.peek(end - 4, 4);
+    if (last.size() == 4 && std::memcmp(last.data(), "7777", 4) == 0) msg = file_.bytes(p - 1, length);
+  }
+  // A read that fails on the way ends the file before the message's end.
+  if (static_cast<std::int64_t>(msg.size()) != length) {
     both(FreeLine(" ****ERROR - LAST MESSAGE CHARACTERS NOT  7777"));
     ++out_.errors;
     return;
   }
-  const std::span<const std::uint8_t> msg = file.subspan(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(length));
   std::fill_n(field_.kpds_array().begin(), 60, 0);
 
   if (edition == 1) {
@@ -363,8 +366,8 @@ void InventoryPass::model_run(std::string_view code) {
 
 }  // namespace
 
-InventoryPassOutcome GRIBINV(bool& onefld, bool hdronly, Io io, MessageServices& msgs) {
-  InventoryPass pass(onefld, hdronly, io, msgs);
+InventoryPassOutcome GRIBINV(bool& onefld, bool hdronly, Io io, MessageServices& msgs, std::size_t piece) {
+  InventoryPass pass(onefld, hdronly, io, msgs, piece);
   return pass.run();
 }
 

@@ -1,6 +1,8 @@
 #include "inventory_record.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/byte_order.hpp"
 #include "platform/io_status.hpp"
@@ -86,6 +88,20 @@ int InventoryFile::read(std::int64_t n, InventoryRecord& record) const {
   if (st != ios::kOk) return st;
   record = decode_inventory_record(bytes);
   return ios::kOk;
+}
+
+std::size_t InventoryFile::read_run(std::int64_t n, std::span<InventoryRecord> out) const {
+  constexpr auto kRecl = static_cast<std::int64_t>(InventoryRecord::kBytes);
+  if (n < 1 || !file_.is_open()) return 0;
+  const std::int64_t whole = (file_.size_bytes() - (n - 1) * kRecl) / kRecl;
+  const std::size_t count = static_cast<std::size_t>(std::clamp<std::int64_t>(whole, 0, static_cast<std::int64_t>(out.size())));
+  if (count == 0) return 0;
+  std::vector<std::uint8_t> bytes(count * InventoryRecord::kBytes);
+  if (file_.read_at((n - 1) * kRecl, bytes) != ios::kOk) return 0;
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = decode_inventory_record(
+        std::span<const std::uint8_t, InventoryRecord::kBytes>(bytes.data() + i * InventoryRecord::kBytes, InventoryRecord::kBytes));
+  return count;
 }
 
 int InventoryFile::write(std::int64_t n, const InventoryRecord& record) {

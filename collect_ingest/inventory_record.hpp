@@ -97,6 +97,10 @@ class InventoryFile {
   const std::string& name() const { return file_.name(); }
   // Reads record n; an io status (-1 when the record is not wholly in the file).
   [[nodiscard]] int read(std::int64_t n, InventoryRecord& record) const;
+  // Reads records n, n+1, ... into `out` with one read, as many as are
+  // wholly in the file (at most out.size()); the count read, 0 when the
+  // read fails.
+  [[nodiscard]] std::size_t read_run(std::int64_t n, std::span<InventoryRecord> out) const;
   // Writes record n; an io status.
   [[nodiscard]] int write(std::int64_t n, const InventoryRecord& record);
   // BLANKI: the InventoryEndMarker after record n (records n+1 to n+8 blank,

@@ -21,7 +21,7 @@ CollectProgram::CollectProgram(std::vector<std::string> args, RecordSink& consol
       io_{console, log_},
       msgs_(console, clock),
       field_(kThinnedPoints) {
-  msgs_.flush_before_waits(log_);
+  msgs_.flush_before_waits(log_);  // and the console
 }
 
 void CollectProgram::both(const FreeLine& line) { both(line.str()); }
@@ -38,7 +38,7 @@ void CollectProgram::fatal_stop(std::optional<std::string> text) {
 }
 
 std::int32_t CollectProgram::inventory_pass() {
-  const LogFlushAtExit flushed{log_};
+  const LinesPassedOnAtExit passed_on{*this};
   const InventoryPassOutcome outcome = GRIBINV(onefld_, hdronly_, io_, msgs_);
   error_total_ += outcome.work_file_failures;
   return outcome.nrec;
@@ -54,7 +54,7 @@ void CollectProgram::run() {
 }
 
 void CollectProgram::start_up() {
-  const LogFlushAtExit flushed{log_};
+  const LinesPassedOnAtExit passed_on{*this};
   (void)log_.open(kLogFile);  // a log that cannot be opened goes unnoticed
   log_.hold_up_to(log_hold_);
   both(FreeLine(kVersionLine));
@@ -99,13 +99,13 @@ void CollectProgram::start_up() {
 }
 
 void CollectProgram::sort_inventory(std::int32_t nrec) {
-  const LogFlushAtExit flushed{log_};
+  const LinesPassedOnAtExit passed_on{*this};
   const SortOutcome outcome = ORDERINVENTORY(nrec, io_);
   if (outcome.status != SortStatus::Sorted) ++error_total_;
 }
 
 void CollectProgram::select_octants() {
-  const LogFlushAtExit flushed{log_};
+  const LinesPassedOnAtExit passed_on{*this};
   if (read_octant_selection(selection_file_, selection_) != SelectionStatus::Read) {
     con_.write(FreeLine(" OCTETS.DAT ERROR ").text("-- CHECK FORMAT WAFS/QEN"));
     log_.write(FreeLine(" OCTETS.DAT ERROR").text("-- CHECK FORMAT WAFS/QEN"));
@@ -147,7 +147,10 @@ void CollectProgram::end_run(int status) {
 }
 
 int run_collect_program(int argc, char** argv) {
+  // Console records are held in the stream and passed on with the log's.
+  std::setvbuf(stdout, nullptr, _IOFBF, CollectProgram::kLogHold);
   ConsoleSink console(stdout, false);
+  console.hold_records();
   return run_program_until_stop<CollectProgram>(console, false, [&](std::optional<CollectProgram>& program) {
     program.emplace(std::vector<std::string>(argv, argv + argc), console, process_clock());
   });

@@ -45,7 +45,9 @@ class CollectProgram {
   static constexpr std::string_view kDefaultSelectionFile = "OCTETS.DAT";
   static constexpr std::size_t kArgumentChars = 80;
   // Log bytes held before they are written together (the log is also
-  // flushed before every pause and every stop).
+  // flushed after each group of the field loop, at the end of each stage,
+  // before every pause and every stop). The console holds as much in its
+  // stream and is passed on at the same points.
   static constexpr std::size_t kLogHold = 64 * 1024;
   static constexpr std::size_t kParameterLimit = 99;
   static constexpr std::size_t kModelLimit = 50;
@@ -55,13 +57,15 @@ class CollectProgram {
   static constexpr OutputDirectoryRule kDirectoryRule{60, 50, 38};
 
   // `args` as the command line gives them, the program name first;
-  // `log_hold` bytes of log records are held before they are written.
+  // `log_hold` bytes of log records are held before they are written;
+  // `console` is flushed wherever the log is.
   CollectProgram(std::vector<std::string> args, RecordSink& console, Clock& clock, std::size_t log_hold = kLogHold);
 
   // Runs the program to its end; every end is a stop (console/stop.hpp).
   [[noreturn]] void run();
 
-  // The stages of run(), in order; the log is complete at the end of each.
+  // The stages of run(), in order; the log and the console are complete at
+  // the end of each.
   // Log, version line, selection-file name, removal of the old sorted
   // inventory, output folder and tables; stops on a fatal condition.
   void start_up();
@@ -144,14 +148,19 @@ class CollectProgram {
   void both(const FreeLine& line);
   void both(std::string_view record);
 
-  // Flushes the log when a stage ends, however it ends.
-  struct LogFlushAtExit {
-    explicit LogFlushAtExit(LogSink& sink) : log(sink) {}
-    LogFlushAtExit(const LogFlushAtExit&) = delete;
-    LogFlushAtExit& operator=(const LogFlushAtExit&) = delete;
-    ~LogFlushAtExit() { log.flush(); }
-    LogSink& log;
+  // Passes on the log's and the console's held lines when a stage or a
+  // group of the field loop ends, however it ends.
+  struct LinesPassedOnAtExit {
+    explicit LinesPassedOnAtExit(CollectProgram& program) : program(program) {}
+    LinesPassedOnAtExit(const LinesPassedOnAtExit&) = delete;
+    LinesPassedOnAtExit& operator=(const LinesPassedOnAtExit&) = delete;
+    ~LinesPassedOnAtExit() { program.pass_on_lines(); }
+    CollectProgram& program;
   };
+  void pass_on_lines() {
+    log_.flush();
+    con_.flush();
+  }
 
   std::vector<std::string> args_;
   RecordSink& con_;

@@ -189,30 +189,4 @@ void DirectFile::close() {
   fd_ = -1;
 }
 
-int read_whole_file(const fs::path& path, std::string& out) {
-  out.clear();
-  std::error_code ec;
-  auto st = fs::status(path, ec);
-  if (ec || st.type() == fs::file_type::not_found) return ios::kNotFound;
-  if (st.type() != fs::file_type::regular) return ios::kNotRegular;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == EACCES ? ios::kPermissionDenied : ios::kOpenFailed;
-  struct stat sb {};
-  if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
-    ::close(fd);
-    return ios::kNotRegular;
-  }
-  out.resize(static_cast<size_t>(sb.st_size));
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t got = ::read(fd, out.data() + done, out.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  out.resize(done);
-  ::close(fd);
-  return ios::kOk;
-}
-
 }  // namespace ingest

@@ -76,8 +76,4 @@ class DirectFile {
 // expect. Unset in the programs.
 void set_record_write_hook(std::function<void(const std::string& name)> hook);
 
-// Reads a whole regular file; returns an io status (kNotRegular for folders,
-// FIFOs and devices, which are never opened).
-int read_whole_file(const std::filesystem::path& path, std::string& out);
-
 }  // namespace ingest

@@ -1,6 +1,8 @@
-// CORMADEL32's log is written in blocks: whatever the size of the block, the
-// file holds every record written so far whenever the program pauses and
-// whenever it stops, while the program still exists.
+// CORMADEL32's log is written in blocks and its console records are held
+// as well: whatever the size of the block, the file and the console hold
+// every record written so far whenever the program pauses, after each
+// group of the field loop and whenever it stops, while the program still
+// exists.
 
 #include <gtest/gtest.h>
 
@@ -14,20 +16,52 @@
 namespace ingest {
 namespace {
 
+// A console that holds its records until it is flushed, as the program's
+// stream does.
+class HoldingConsole : public RecordSink {
+ public:
+  void write(std::string_view record, bool line_end = true) override {
+    if (record.starts_with(" *** PROCESSING GRIDDATA.INV REC")) {
+      ++groups;
+      if (!held_.bytes().empty()) ++groups_begun_with_lines_held;
+    }
+    held_.write(record, line_end);
+    ++records;
+  }
+  using RecordSink::write;
+  void flush() override {
+    if (held_.bytes().empty()) return;
+    passed += held_.bytes();
+    held_.clear();
+    ++passes;
+  }
+  bool holds_lines() const { return !held_.bytes().empty(); }
+
+  std::string passed;  // what has been passed on
+  int records = 0, passes = 0, groups = 0, groups_begun_with_lines_held = 0;
+
+ private:
+  CaptureSink held_;
+};
+
 // A clock that never waits and keeps the log as it stands at each reading
-// (the program reads the clock only while it pauses).
+// (the program reads the clock only while it pauses), and whether the
+// console held lines then.
 class LogWatchingClock : public test::FakeClock {
  public:
-  explicit LogWatchingClock(const test::ScratchDir& dir) : dir_(dir) {}
+  LogWatchingClock(const test::ScratchDir& dir, const HoldingConsole& con) : dir_(dir), con_(con) {}
   ClockTime now() override {
     const std::string log = dir_.exists("CORMADEL32.OUT") ? dir_.read("CORMADEL32.OUT") : "";
     if (seen.empty() || seen.back() != log) seen.push_back(log);
+    if (con_.holds_lines()) ++console_held;
     return FakeClock::now();
   }
   std::vector<std::string> seen;  // the log at the readings, each state once
+  int console_held = 0;           // readings while the console held lines
 
  private:
   const test::ScratchDir& dir_;
+  const HoldingConsole& con_;
 };
 
 const std::size_t kHolds[] = {100, CollectProgram::kLogHold};
@@ -40,8 +74,8 @@ TEST(CollectLog, CompleteAtEveryPause) {
     dir.write_lines("OCTETS.DAT", test::kEightSelection);
     dir.write("DATA/TOPO.GRB", test::topo_message());
     dir.enter();
-    LogWatchingClock clock(dir);
-    CaptureSink con;
+    HoldingConsole con;
+    LogWatchingClock clock(dir, con);
     {
       CollectProgram program({"CORMADEL32"}, con, clock, hold);
       try {
@@ -49,7 +83,17 @@ TEST(CollectLog, CompleteAtEveryPause) {
       } catch (const ProgramStop& stop) {
         EXPECT_EQ(stop.exit_status, 0);
       }
+      EXPECT_FALSE(con.holds_lines());
     }
+    // The console was complete at every pause and when each group began,
+    // and held its lines in between: they were passed on at most once a
+    // group, besides the ends of the five stages and the pauses (four,
+    // and the pause of the end-of-run summary before each forecast hour).
+    EXPECT_EQ(clock.console_held, 0);
+    EXPECT_EQ(con.groups_begun_with_lines_held, 0);
+    ASSERT_GT(con.groups, 0);
+    EXPECT_LE(con.passes, con.groups + 5 + 4 + 2);
+    EXPECT_LT(con.passes, con.records / 4);
     const std::string final_log = dir.read("CORMADEL32.OUT");
     const std::vector<std::string> log = test::records(final_log);
     // The pauses at the start and the end of the inventory pass and those
@@ -98,7 +142,7 @@ TEST(CollectLog, CompleteWhenTheRunStops) {
       dir.write("DATA/TOPO.GRB", test::topo_message());
       dir.enter();
       test::FakeClock clock;
-      CaptureSink con;
+      HoldingConsole con;
       std::string while_stopped;
       {
         CollectProgram program({"CORMADEL32"}, con, clock, hold);
@@ -114,6 +158,7 @@ TEST(CollectLog, CompleteWhenTheRunStops) {
         }
         EXPECT_TRUE(stopped);
         while_stopped = dir.read("CORMADEL32.OUT");
+        EXPECT_FALSE(con.holds_lines());
       }
       EXPECT_EQ(while_stopped, dir.read("CORMADEL32.OUT"));
       const std::vector<std::string> log = test::records(while_stopped);

@@ -287,6 +287,83 @@ TEST(OrderInventoryTest, GroupsRunByHourThenParameterThenLevelTypeThenLevel) {
   EXPECT_EQ(run.outcome.duplicates, 1);  // L after F0-7- in slot I
 }
 
+// The sort holds a record by its key and number and reads it again when it
+// writes it: with the records as the pass writes them (each octant's file in
+// turn, the fields in file order), more of them than one read of the work
+// inventory takes, every group holds the records' own bytes.
+TEST(OrderInventoryTest, ManyRecordsAreReadAgainWhereTheyStand) {
+  std::vector<std::vector<Octant>> fields;
+  for (int h = 0; h < 8; ++h)
+    for (int p : {11, 7, 52, 33, 1})
+      fields.push_back(field("F" + std::to_string(h) + "-" + std::to_string(p) + "-", 3 * h, p, 100, 500 - 50 * h));
+  std::vector<Octant> in;
+  for (std::size_t k = 0; k < 8; ++k)
+    for (const auto& f : fields) in.push_back(f[k]);
+  ASSERT_EQ(in.size(), 320u);
+  SortRun run = sort(in);
+  std::string expected;
+  for (int h = 0; h < 8; ++h)
+    for (int p : {1, 7, 11, 33, 52}) {
+      const auto& f = *std::find_if(fields.begin(), fields.end(), [&](const std::vector<Octant>& f) {
+        return f[0].hour == 3 * h && f[0].param == p;
+      });
+      expected += groups_of(f);
+    }
+  EXPECT_EQ(run.outcome.groups, 40);
+  EXPECT_EQ(run.sorted, expected + test::end_marker());
+}
+
+// Key values at both ends of their candidates keep their order and never
+// meet another key: each is a field of its own.
+TEST(OrderInventoryTest, KeysAtTheEndsOfTheirCandidatesSortInOrder) {
+  struct Key {
+    std::int32_t hour, param, ltype, level;
+    std::array<std::int32_t, 5> kens;
+  };
+  // In ascending order.
+  const std::vector<Key> keys = {
+      {0, 1, 0, 0, {1, 0, 0, 0, 0}},         {0, 1, 0, 0, {1, 0, 0, 12, 0}},     {0, 1, 0, 0, {1, 0, 20, 0, 0}},
+      {0, 1, 0, 0, {1, 5, 0, 0, 0}},         {0, 1, 0, 8000, {1, 0, 0, 0, 0}},   {0, 1, 1000, 0, {1, 0, 0, 0, 0}},
+      {0, 256, 0, 0, {1, 0, 0, 0, 0}},       {384, 1, 0, 0, {1, 0, 0, 0, 0}},    {384, 256, 1000, 8000, {1, 5, 20, 12, 0}},
+  };
+  std::vector<Octant> in;
+  for (std::size_t i = keys.size(); i-- > 0;) {
+    Octant o{'K', "K" + std::to_string(i)};
+    o.hour = keys[i].hour;
+    o.param = keys[i].param;
+    o.ltype = keys[i].ltype;
+    o.level = keys[i].level;
+    o.kens = keys[i].kens;
+    in.push_back(o);
+  }
+  SortRun run = sort(in);
+  std::string expected;
+  for (std::size_t i = in.size(); i-- > 0;) expected += group({&in[i]});
+  EXPECT_EQ(run.outcome.not_sorted, 0);
+  EXPECT_EQ(run.outcome.duplicates, 0);
+  EXPECT_EQ(run.sorted, expected + test::end_marker());
+}
+
+// Without a record of KENS(1) = 1 the ensemble words are not keys: a record
+// whose words lie outside their candidates is sorted all the same. With one,
+// that record is named as not sorted.
+TEST(OrderInventoryTest, EnsembleWordsOutsideTheirCandidatesMatterOnlyWithEnsembles) {
+  Octant odd{'I', "ODD.GRB"};
+  odd.kens = {0, 9, 30, 40, 0};
+  Octant plain{'J', "PLAIN.GRB"};
+  SortRun without = sort({odd, plain});
+  EXPECT_EQ(without.outcome.not_sorted, 0);
+  EXPECT_EQ(without.outcome.groups, 2);  // the words still tell the two fields apart
+  Octant member{'K', "MEMBER.GRB"};
+  member.kens = {1, 3, 1, 1, 255};
+  SortRun with = sort({odd, plain, member});
+  EXPECT_EQ(with.outcome.not_sorted, 1);
+  EXPECT_TRUE(has_line(with.log, "  **** INVENTORY RECORD           1 NOT SORTED - FHR/PARAM/LTYPE/LEVEL/ENS/GRID ="
+                                 "           0          11         100         500           9          30          40"
+                                 "          37 \\NIMBULAR32\\GRIB\\WAFS\\OctantI\\ODD.GRB"));
+  EXPECT_EQ(with.sorted, group({&plain}) + group({&member}) + test::end_marker());
+}
+
 TEST(OrderInventoryTest, EmptyInventoryGivesOnlyTheEndMarker) {
   SortRun run = sort({});
   EXPECT_EQ(run.outcome.status, SortStatus::Sorted);
