@@ -54,8 +54,15 @@ void report_decoder_error(int kret, std::int32_t messages_in_run, StageReport& r
 
 DecodeSettings ModelRunDriver::ahead_settings() const {
   DecodeSettings settings = decode_settings();
-  // With one worker the statistics would only come earlier, not beside the stages.
-  settings.row_stats_ahead = worker_count() >= 2;
+  // With one worker the packing would only come earlier, not beside the stages.
+  if (worker_count() >= 2) {
+    const ParameterTable* parameters = &parameters_;
+    settings.pack_ahead = DecodeSettings::PackAhead{
+        profile_.store_form, [parameters](std::int32_t parameter) {
+          const ParameterTableEntry* entry = parameters->find(parameter);
+          return scale_factor(entry != nullptr ? entry->scale_exponent : 0);
+        }};
+  }
   return settings;
 }
 

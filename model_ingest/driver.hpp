@@ -87,8 +87,8 @@ class ModelRunDriver {
   // The stages after decoding, for one field.
   void run_stages(FieldDecode& decoded, int edition, InputFile& file);
   DecodeSettings decode_settings() const { return {profile_.grid_point_limit, profile_.lat_lon_rows}; }
-  // As decode_settings, with the plan by which the packing's first pass is
-  // done ahead for fields decoded ahead on several workers.
+  // As decode_settings, with the plan by which fields decoded ahead on
+  // several workers are also packed for the GridFile there.
   DecodeSettings ahead_settings() const;
   // The grid table of one kind, loaded once in each input file that needs it.
   void load_grid_table(bool with_description, InputFile& file);

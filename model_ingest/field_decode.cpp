@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "grib1/w3fi63.hpp"
-#include "gridfile/first_pass.hpp"
+#include "gridfile/pack_ahead.hpp"
 #include "grib1/w3fi63_steps.hpp"
 #include "platform/byte_count.hpp"
 
@@ -60,12 +60,14 @@ FieldDecode decode_field(std::span<const std::uint8_t> message, int edition, con
 
 namespace {
 
-// The row statistics of a field decoded ahead, for the packing's first pass.
-void gather_row_stats(DecodedField& f) {
+// A field decoded ahead packed as it would be stored whole, as decoded.
+void pack_decoded(DecodedField& f, const DecodeSettings::PackAhead& plan) {
   const std::int32_t nx = f.kgds(2), ny = f.kgds(3);
   const PointValues& values = std::as_const(f).data();
   if (nx < 1 || ny < 1 || static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) > values.size()) return;
-  if (const std::optional<GridRowStats> stats = first_pass_stats(values, nx, ny)) f.keep_row_stats(*stats);
+  const std::int32_t recl = grid_geometry(static_cast<std::int64_t>(nx) * ny, *plan.form).recl;
+  std::optional<PackedGrid> packed = pack_grid(values, nx, ny, plan.scale_of(f.kpds(5)), plan.form->packing_step, recl);
+  if (packed) f.keep_packed(std::move(*packed));
 }
 
 }  // namespace
@@ -78,8 +80,9 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
     DecodedField* reused = message.fields.empty() && message.spare ? &*message.spare : nullptr;
     FieldDecode d = decode_field(message.bytes, message.edition, settings, carry, reused);
     carry = d.carry;
-    if (settings.row_stats_ahead && d.outcome == FieldDecode::Outcome::field && !d.stop) gather_row_stats(d.field);
-    points += d.field.data().size();
+    if (settings.pack_ahead && d.outcome == FieldDecode::Outcome::field && !d.stop)
+      pack_decoded(d.field, *settings.pack_ahead);
+    points += std::as_const(d.field).data().size();
     const bool stopped = static_cast<bool>(d.stop);
     message.fields.push_back(std::move(d));
     if (stopped) break;
@@ -87,7 +90,8 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
   message.spare.reset();
   std::size_t held = message.storage.capacity(), peak = held, largest = 0;
   for (const FieldDecode& d : message.fields) {
-    const std::size_t arrays = d.field.data().capacity() * sizeof(float) + d.field.kbms().capacity();
+    const std::size_t arrays = std::as_const(d.field).data().capacity() * sizeof(float) + d.field.kbms().capacity() +
+                               (d.field.packed() != nullptr ? d.field.packed()->records.capacity() : 0);
     peak = std::max(peak, held + arrays + d.working_bytes);
     held += arrays;
     largest = std::max(largest, arrays);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "console/sinks.hpp"
 #include "convert/cnv21.hpp"
 #include "grib1/decoded_field.hpp"
+#include "gridfile/layout.hpp"
 #include "platform/workers.hpp"
 #include "stages.hpp"
 
@@ -39,9 +41,15 @@ struct DecodeSettings {
   // Points decoded ahead of the stages from one message at most (a field
   // is begun below it); the rest of the message is decoded in its turn.
   std::size_t points_ahead = std::size_t{1} << 20;
-  // A field decoded ahead also gets its values' row statistics for the
-  // packing's first pass, which its values keep while they stay unchanged.
-  bool row_stats_ahead = false;
+  // The plan by which a field decoded ahead is also packed for the GridFile
+  // as it would be stored whole, as decoded: the store's form (its step
+  // and record-length rule) and the scale of a GRIB1 parameter. The packing
+  // belongs to the field's values and is dropped by any change of them.
+  struct PackAhead {
+    const GridStoreForm* form = nullptr;
+    std::function<float(std::int32_t)> scale_of;
+  };
+  std::optional<PackAhead> pack_ahead = std::nullopt;
 };
 
 struct FieldDecode {

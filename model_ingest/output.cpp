@@ -272,11 +272,11 @@ Storing store_field(DecodedField& field, const DecodedGrid& decoded, const Match
   }
   if (missing != 0) FILL_NEW(std::span<float>(field.data().data(), n), p.nxs, p.nys, std::span(field.kbms().data(), n));
 
-  // The row statistics the values carry stand for them: every change above
-  // went through the field's values, which drops them.
-  const std::optional<GridRowStats> stats = field.row_stats();
+  // The packing the values carry stands for them: every change above went
+  // through the field's values, which drops it.
+  const std::unique_ptr<PackedGrid> packed = field.take_packed();
   const AddedGrid added = keeper.add_grid(std::span<float>(field.data().data(), n), p.nxs, p.nys, scale, pname, lname,
-                                          matched.date.fhour, stats ? &*stats : nullptr);
+                                          matched.date.fhour, packed.get());
   if (added.result.next >= profile.record_cap) return storing.set(Stored::record_cap);
   if (added.first_in_file) add_masks_and_geometry(field, decoded, p, order, places, services);
   note_grid();

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/point_values.hpp"
-#include "platform/row_stats.hpp"
+#include "platform/packed_grid.hpp"
 
 namespace ingest {
 
@@ -83,18 +83,20 @@ class DecodedField {
   // Point arrays, 0-based: point i of the grid is kbms()[i-1], data()[i-1].
   std::vector<std::uint8_t>& kbms() { return kbms_; }
   const std::vector<std::uint8_t>& kbms() const { return kbms_; }
-  // Any access that can change the values drops their row statistics.
+  // Any access that can change the values drops their packing.
   PointValues& data() {
-    row_stats_.reset();
+    packed_.reset();
     return data_;
   }
   const PointValues& data() const { return data_; }
 
-  // The row statistics of the values for the packing's first pass, gathered
-  // once the field is decoded: they belong to the values as they stand, and
-  // every access that can change a value drops them.
-  const std::optional<GridRowStats>& row_stats() const { return row_stats_; }
-  void keep_row_stats(const GridRowStats& stats) { row_stats_ = stats; }
+  // The values packed for the GridFile, made once the field is decoded:
+  // the packing belongs to the values as they stand, and every access that
+  // can change a value drops it.
+  const PackedGrid* packed() const { return packed_.get(); }
+  void keep_packed(PackedGrid&& packed) { packed_ = std::make_unique<PackedGrid>(std::move(packed)); }
+  // The packing, handed over (the field no longer holds it).
+  std::unique_ptr<PackedGrid> take_packed() { return std::move(packed_); }
   std::size_t capacity() const { return capacity_; }
   // Makes the first n points (at most the capacity) usable; points never
   // written read 0, as in arrays held whole.
@@ -123,7 +125,7 @@ class DecodedField {
   // The values owed are set to 0 now.
   void settle_values() {
     if (owed_from_ < owed_to_) {
-      row_stats_.reset();
+      packed_.reset();
       std::fill(data_.begin() + static_cast<std::ptrdiff_t>(owed_from_),
                 data_.begin() + static_cast<std::ptrdiff_t>(owed_to_), 0.0f);
     }
@@ -150,7 +152,7 @@ class DecodedField {
     data_.clear();
     owed_from_ = kNothingOwed;
     owed_to_ = 0;
-    row_stats_.reset();
+    packed_.reset();
     ret = 0;
     rows_reversed = false;
   }
@@ -161,7 +163,7 @@ class DecodedField {
     const auto ni = static_cast<std::size_t>(kgds(2));
     const auto nj = static_cast<std::size_t>(kgds(3));
     if (nj < 2) return;
-    row_stats_.reset();
+    packed_.reset();
     float* values = data_.data();
     std::uint8_t* flags = kbms_.data();
     for (std::size_t top = 0, bottom = nj - 1; top < bottom; ++top, --bottom) {
@@ -209,7 +211,7 @@ class DecodedField {
   std::array<std::int32_t, kMembrWords> kmembr_{};
   std::vector<std::uint8_t> kbms_;
   PointValues data_;
-  std::optional<GridRowStats> row_stats_;
+  std::unique_ptr<PackedGrid> packed_;
 };
 
 }  // namespace ingest

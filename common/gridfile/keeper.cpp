@@ -84,10 +84,10 @@ void GridFileKeeper::create_if_new() {
 
 AddedGrid GridFileKeeper::add_grid(std::span<float> values, std::int32_t nx, std::int32_t ny, float scale,
                                    const Name4& pname, const Name4& lname, std::int32_t fhour,
-                                   const GridRowStats* stats) {
+                                   const PackedGrid* packed) {
   create_if_new();
   const bool first = file_.nrec == 2;
-  return {ADDGRD(file_, inventory_, values, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_, stats),
+  return {ADDGRD(file_, inventory_, values, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_, packed),
           first};
 }
 

@@ -96,10 +96,10 @@ class GridFileKeeper {
 
   // Adds a grid to the open file (ADDGRD; ADDGR3 for one held in segments),
   // creating a new file at its first write. The grid is entered with the
-  // file's date and the form's slot limit; `stats` are the row statistics of
-  // `values` as they stand, when known.
+  // file's date and the form's slot limit; `packed` is `values` as they
+  // stand packed ahead, when known (WRTGRD).
   AddedGrid add_grid(std::span<float> values, std::int32_t nx, std::int32_t ny, float scale, const Name4& pname,
-                     const Name4& lname, std::int32_t fhour, const GridRowStats* stats = nullptr);
+                     const Name4& lname, std::int32_t fhour, const PackedGrid* packed = nullptr);
   AddedGrid add_grid(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale, const Name4& pname,
                      const Name4& lname, std::int32_t fhour);
 

@@ -65,7 +65,7 @@ std::string adding_grid_line(std::int32_t nrec, const Name4& pname, const Name4&
 
 AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<float> a, std::int32_t nx,
                     std::int32_t ny, float scale, const Name4& pname, const Name4& lname, std::int32_t fhour,
-                    const GridDate& date, std::int32_t maxrec, Io io, const GridRowStats* stats) {
+                    const GridDate& date, std::int32_t maxrec, Io io, const PackedGrid* packed) {
   if (file.finished) throw std::logic_error("grid added to a finished grid file");
   if (file.header.nperblk < 2) throw std::logic_error("grid file without a block layout");
   const bool adding_grid_reports = file.form.reports == StoreReports::adding_grid;
@@ -109,7 +109,7 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
   std::int32_t irec = first;
   WrtgrdResult w;
   try {
-    w = WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form, stats);
+    w = WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form, packed);
   } catch (...) {
     // A grid not written whole is not entered in the index.
     inventory.set(file.nrec, GridIndexEntry{});

@@ -12,6 +12,7 @@
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
+#include "gridfile/pack_ahead.hpp"
 #include "gridfile/wrtgrd_passes.hpp"
 #include "platform/workers.hpp"
 
@@ -56,26 +57,55 @@ void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
                                 " points with " + std::to_string(values) + " values");
 }
 
+// The grid's values as packed, row by row: held as they stand, or scaled
+// as they are read (a row at a time into a buffer of the reader's).
+struct HeldRows {
+  const float* a;
+  std::size_t nx;
+  float at(std::size_t j, std::size_t i) const { return a[j * nx + i]; }
+  const float* row(std::size_t j, std::vector<float>&) const { return a + j * nx; }
+};
+
+struct ScaledRows {
+  const float* a;
+  std::size_t nx;
+  float scale;
+  float at(std::size_t j, std::size_t i) const { return a[j * nx + i] * scale; }
+  const float* row(std::size_t j, std::vector<float>& buf) const {
+    buf.resize(nx);
+    const float* src = a + j * nx;
+    for (std::size_t i = 0; i < nx; ++i) buf[i] = src[i] * scale;
+    return buf.data();
+  }
+};
+
 // The first zero value in storage order (+0 when there is none).
-float first_zero(std::span<const float> grid) {
-  const auto at = std::find(grid.begin(), grid.end(), 0.0f);
-  return at == grid.end() ? 0.0f : *at;
+template <class Rows>
+float first_zero(const Rows& g, std::size_t nx, std::size_t ny) {
+  std::vector<float> buf;
+  for (std::size_t j = 0; j < ny; ++j) {
+    const float* row = g.row(j, buf);
+    const float* at = std::find(row, row + nx, 0.0f);
+    if (at != row + nx) return *at;
+  }
+  return 0.0f;
 }
 
 // The first zero difference in the first pass's order: row by row, the
 // first point's from the first point of the row above (`rowstart` for row
 // 2), then the points' from their left neighbours.
-double first_zero_difference(std::span<const float> grid, std::int32_t nx, std::int32_t ny, float rowstart) {
-  const std::size_t unx = static_cast<std::size_t>(nx);
+template <class Rows>
+double first_zero_difference(const Rows& g, std::size_t nx, std::size_t ny, float rowstart) {
+  std::vector<float> buf;
   double rowref = rowstart;
-  for (std::size_t j = 0; j < static_cast<std::size_t>(ny); ++j) {
-    const float* row = grid.data() + j * unx;
+  for (std::size_t j = 0; j < ny; ++j) {
+    const float* row = g.row(j, buf);
     if (j > 0) {
       const double d = static_cast<double>(row[0]) - rowref;
       if (d == 0.0) return d;
       rowref = row[0];
     }
-    for (std::size_t i = 1; i < unx; ++i) {
+    for (std::size_t i = 1; i < nx; ++i) {
       const double d = static_cast<double>(row[i]) - static_cast<double>(row[i - 1]);
       if (d == 0.0) return d;
     }
@@ -198,34 +228,24 @@ bool scale_and_scan_rows(std::span<float> grid, std::size_t nx, std::size_t ny, 
 
 }  // namespace
 
-PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
-                             const GridRowStats* stats) {
-  check_grid(a.size(), nx, ny);
-  const std::int64_t npts = static_cast<std::int64_t>(nx) * ny;
-  const bool scaling = scaling_applies(scale);
-  float rowref = a[0] * scale;
-  const std::span<float> grid = a.first(static_cast<std::size_t>(npts));
-  // The least value and the least and greatest differences of neighbours
-  // (first points of rows from the first point of the row above), each taken
-  // where strictly beyond: of two equal zeros of opposite sign the first in
-  // this order stands, which is settled after the scan in lanes. Values
-  // that are not finite are first brought to the field's finite extremes.
-  wrtgrd_passes::RowStats s{static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart};
-  if (stats != nullptr && !scaling && stats->nx == nx && stats->ny == ny) {
-    s = stats->rows;
-  } else if (!scale_and_scan_rows(grid, static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), scaling, scale,
-                                  s)) {
-    clamp_non_finite(grid);
-    scan_rows_in_parts(a.data(), static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), s);
-  }
-  if (!std::isfinite(rowref)) rowref = a[0];
+namespace {
+
+// The rest of the first pass, once the rows' statistics `s` of the values
+// as packed are gathered: the first points' differences down the first
+// column, the zeros settled in the order of the values, and GRX, GRN, RANGE
+// and AFIRST. `rowref` is the first value times the scale (the values as
+// packed are every one finite).
+template <class Rows>
+PackingValues settle_packing(const Rows& g, std::size_t nx, std::size_t ny, float rowref, wrtgrd_passes::RowStats s,
+                             PackingStep step) {
+  if (!std::isfinite(rowref)) rowref = g.at(0, 0);
   const float rowstart = rowref;
   double grx = s.hi;
   double grn = s.lo;
   float amin = s.amin;
   std::int64_t nzero = s.nzero;
-  for (std::int32_t j = 1; j < ny; ++j) {
-    const float first = a[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx)];
+  for (std::size_t j = 1; j < ny; ++j) {
+    const float first = g.at(j, 0);
     const double d = static_cast<double>(first) - static_cast<double>(rowref);
     if (d < grn) grn = d;
     if (d > grx) grx = d;
@@ -233,11 +253,12 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
     rowref = first;
   }
   if (grn == 0.0 || grx == 0.0) {
-    const double zero = first_zero_difference(grid, nx, ny, rowstart);
+    const double zero = first_zero_difference(g, nx, ny, rowstart);
     if (grn == 0.0) grn = zero;
     if (grx == 0.0) grx = zero;
   }
-  if (amin == 0.0f) amin = first_zero(grid);
+  if (amin == 0.0f) amin = first_zero(g, nx, ny);
+  const std::int64_t npts = static_cast<std::int64_t>(nx * ny);
   // Every value is finite here: every difference is a number.
   const std::int64_t ndiff = npts - 1;
 
@@ -272,7 +293,8 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
 
   const float rinv = static_cast<float>(1.0 / static_cast<double>(range));
   const double half = static_cast<double>(range) * static_cast<double>(kHalfStep);
-  const double lift = half + static_cast<double>(a[0]) - static_cast<double>(amin);
+  const float a0 = g.at(0, 0);
+  const double lift = half + static_cast<double>(a0) - static_cast<double>(amin);
   const double steps = std::trunc(step == PackingStep::reciprocal ? lift * static_cast<double>(rinv)
                                                                   : lift / static_cast<double>(range));
   float afirst = static_cast<float>(static_cast<double>(amin) + static_cast<double>(range) * steps);
@@ -282,13 +304,28 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   return PackingValues{afirst, fgrn, fgrx, range, rinv, step};
 }
 
-std::optional<GridRowStats> first_pass_stats(std::span<const float> a, std::int32_t nx, std::int32_t ny) {
+wrtgrd_passes::RowStats fresh_stats() {
+  return {static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart};
+}
+
+}  // namespace
+
+PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step) {
   check_grid(a.size(), nx, ny);
   const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
-  if (!wrtgrd_passes::all_finite(a.data(), unx * uny)) return std::nullopt;
-  GridRowStats g{nx, ny, {static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart}};
-  scan_rows_in_parts(a.data(), unx, uny, g.rows);
-  return g;
+  const float rowref = a[0] * scale;
+  const std::span<float> grid = a.first(unx * uny);
+  // The least value and the least and greatest differences of neighbours
+  // (first points of rows from the first point of the row above), each taken
+  // where strictly beyond: of two equal zeros of opposite sign the first in
+  // this order stands, which is settled after the scan in lanes. Values
+  // that are not finite are first brought to the field's finite extremes.
+  wrtgrd_passes::RowStats s = fresh_stats();
+  if (!scale_and_scan_rows(grid, unx, uny, scaling_applies(scale), scale, s)) {
+    clamp_non_finite(grid);
+    scan_rows_in_parts(a.data(), unx, uny, s);
+  }
+  return settle_packing(HeldRows{a.data(), unx}, unx, uny, rowref, s, step);
 }
 
 std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl) {
@@ -297,12 +334,9 @@ std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t rec
          static_cast<std::size_t>(std::max(recl, 1));
 }
 
-std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, const PackingValues& pv,
-                       std::int32_t recl, std::span<std::uint8_t> work) {
-  check_grid(a.size(), nx, ny);
-  if (recl < 14 || recl % 2 != 0 || work.size() < coding_work_bytes(nx, ny, recl))
-    throw std::invalid_argument("record length " + std::to_string(recl) + " or work buffer for a grid");
+namespace {
 
+wrtgrd_passes::CodingSteps coding_steps(const PackingValues& pv) {
   wrtgrd_passes::CodingSteps cs{};
   cs.range = pv.range;
   cs.rinv = pv.rinv;
@@ -311,6 +345,45 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   cs.thresh = static_cast<float>(std::fabs(half));
   cs.fs = static_cast<float>(half - cs.grn);
   cs.reciprocal = pv.step == PackingStep::reciprocal;
+  return cs;
+}
+
+// The head of a grid's first record: AFIRST, GRX and GRN.
+void put_head(std::uint8_t* buf, const PackingValues& pv) {
+  put_f32(buf, pv.afirst);
+  put_f32(buf + 4, pv.grx);
+  put_f32(buf + 8, pv.grn);
+}
+
+// Codes the grid on this thread, block after block of rows, into the
+// records at `buf` (`bytes` long): `block(j, rows)` gives rows j .. j+rows-1
+// of the values as packed, one after the other. Each block's first points
+// chain down the first column, then its rows are coded side by side; each
+// pair of codes then turns into its word, and an odd last code is paired
+// with 0.
+template <class Block>
+void code_in_blocks(const wrtgrd_passes::CodingSteps& cs, double rowstart, std::size_t nx, std::size_t ny,
+                    std::uint8_t* buf, std::size_t bytes, Block&& block) {
+  std::uint8_t* const codes = buf + 12;
+  for (std::size_t j = 0; j < ny; j += wrtgrd_passes::kBlockRows) {
+    const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, ny - j);
+    wrtgrd_passes::code_block(cs, block(j, rows), nx, 0, rows, rowstart, codes + j * nx);
+  }
+  std::size_t end = 12 + nx * ny;
+  if ((nx * ny) % 2 != 0) buf[end++] = 0;
+  words_from_codes(codes, (end - 12) / 2);
+  std::fill(buf + end, buf + bytes, std::uint8_t{0});
+}
+
+}  // namespace
+
+std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, const PackingValues& pv,
+                       std::int32_t recl, std::span<std::uint8_t> work) {
+  check_grid(a.size(), nx, ny);
+  if (recl < 14 || recl % 2 != 0 || work.size() < coding_work_bytes(nx, ny, recl))
+    throw std::invalid_argument("record length " + std::to_string(recl) + " or work buffer for a grid");
+
+  const wrtgrd_passes::CodingSteps cs = coding_steps(pv);
 
   // The records follow one another, so the codes of the grid's points stand
   // one byte each in storage order after the three reals, and every pair of
@@ -322,30 +395,19 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   const std::size_t bytes = coding_work_bytes(nx, ny, recl);
   std::uint8_t* const buf = work.data();
   std::uint8_t* const codes = buf + 12;
-  put_f32(buf, pv.afirst);
-  put_f32(buf + 4, pv.grx);
-  put_f32(buf + 8, pv.grn);
+  put_head(buf, pv);
 
   double rowstart = pv.afirst;
-  // Rows in blocks: each block's first points chain down the first column,
-  // then its rows are coded side by side. Each pair of codes then turns
-  // into its word, a pair alone.
   const std::size_t blocks = (uny + wrtgrd_passes::kBlockRows - 1) / wrtgrd_passes::kBlockRows;
   const std::size_t parts = parts_for(blocks, points);
-  std::size_t end = 12 + points;
   if (parts <= 1) {
-    for (std::size_t j = 0; j < uny; j += wrtgrd_passes::kBlockRows) {
-      const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, uny - j);
-      wrtgrd_passes::code_block(cs, a.data(), unx, j, rows, rowstart, codes + j * unx);
-    }
-    // An odd last code is paired with 0.
-    if (points % 2 != 0) buf[end++] = 0;
-    words_from_codes(codes, (end - 12) / 2);
+    code_in_blocks(cs, rowstart, unx, uny, buf, bytes, [&](std::size_t j, std::size_t) { return a.data() + j * unx; });
   } else {
     // On several workers: the first column's chain gives each block its
     // start, and the blocks are coded side by side; each part turns the
     // pairs wholly its own, the pairs across parts and an odd last code
     // (paired with 0) are turned after.
+    std::size_t end = 12 + points;
     std::vector<double> starts(blocks);
     for (std::size_t j = 0; j < uny; ++j) {
       if (j % wrtgrd_passes::kBlockRows == 0) starts[j / wrtgrd_passes::kBlockRows] = rowstart;
@@ -375,30 +437,110 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
       buf[end++] = 0;
       words_from_codes(codes + points - 1, 1);
     }
+    std::fill(buf + end, buf + bytes, std::uint8_t{0});
   }
-  std::fill(buf + end, buf + bytes, std::uint8_t{0});
   return static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
 }
 
+std::optional<PackedGrid> pack_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, float scale,
+                                    PackingStep step, std::int32_t recl) {
+  check_grid(a.size(), nx, ny);
+  if (recl < 14 || recl % 2 != 0) return std::nullopt;
+  const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
+  const bool scaling = scaling_applies(scale);
+  // Rows j .. j+rows-1 as packed: in place, or scaled into `scaled`.
+  std::vector<float> scaled;
+  auto block = [&](std::size_t j, std::size_t rows) {
+    const float* src = a.data() + j * unx;
+    if (!scaling) return src;
+    scaled.resize(rows * unx);
+    for (std::size_t k = 0; k < rows * unx; ++k) scaled[k] = src[k] * scale;
+    return static_cast<const float*>(scaled.data());
+  };
+  // The first pass, block by block; the statistics merge as those of parts do.
+  wrtgrd_passes::RowStats s = fresh_stats();
+  for (std::size_t j = 0; j < uny; j += wrtgrd_passes::kBlockRows) {
+    const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, uny - j);
+    const float* v = block(j, rows);
+    if (!wrtgrd_passes::all_finite(v, rows * unx)) return std::nullopt;
+    wrtgrd_passes::scan_rows(v, unx, rows, s);
+  }
+  const float rowref = a[0] * scale;
+  const PackingValues pv = scaling ? settle_packing(ScaledRows{a.data(), unx, scale}, unx, uny, rowref, s, step)
+                                   : settle_packing(HeldRows{a.data(), unx}, unx, uny, rowref, s, step);
+  PackedGrid p;
+  p.nx = nx;
+  p.ny = ny;
+  p.scale = scale;
+  p.reciprocal_step = step == PackingStep::reciprocal;
+  p.recl = recl;
+  p.afirst = pv.afirst;
+  p.grn = pv.grn;
+  p.grx = pv.grx;
+  p.range = pv.range;
+  const std::size_t bytes = coding_work_bytes(nx, ny, recl);
+  p.records.resize(bytes);
+  put_head(p.records.data(), pv);
+  code_in_blocks(coding_steps(pv), pv.afirst, unx, uny, p.records.data(), bytes, block);
+  return p;
+}
+
+namespace {
+
+// Whether `packed` was made on this grid with this scale (to the bit: the
+// first value times the scale starts the first column's chain even where no
+// scaling applies), step and record length.
+bool fits(const PackedGrid& packed, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
+          std::int32_t recl) {
+  return packed.nx == nx && packed.ny == ny && packed.recl == recl &&
+         packed.reciprocal_step == (step == PackingStep::reciprocal) &&
+         std::bit_cast<std::uint32_t>(packed.scale) == std::bit_cast<std::uint32_t>(scale) &&
+         packed.records.size() == coding_work_bytes(nx, ny, recl);
+}
+
+}  // namespace
+
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form, const GridRowStats* stats) {
+                    const GridStoreForm& form, const PackedGrid* packed) {
   check_grid(a.size(), nx, ny);
   if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(a[0]).i16(nx).i16(ny));
-  const PackingValues pv = choose_packing(a, nx, ny, scale, form.packing_step, stats);
+  const bool ahead = packed != nullptr && fits(*packed, nx, ny, scale, form.packing_step, recl);
+  PackingValues pv;
+  if (ahead) {
+    pv = PackingValues{packed->afirst, packed->grn, packed->grx, packed->range, 0.0f, form.packing_step};
+    // The values are left scaled, as packing them here leaves them.
+    if (scaling_applies(scale)) {
+      const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+      const std::size_t parts = parts_for(static_cast<std::size_t>(ny), n);
+      run_parts(parts, [&](std::size_t k) {
+        for (float& v : a.subspan(n * k / parts, n * (k + 1) / parts - n * k / parts)) v *= scale;
+      });
+    }
+  } else {
+    pv = choose_packing(a, nx, ny, scale, form.packing_step);
+  }
   if (form.packing_log_lines) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));
 
   const std::size_t bytes = coding_work_bytes(nx, ny, recl);
-  if (words.size() < bytes) words.resize(bytes);
-  const std::int32_t records = code_grid(a, nx, ny, pv, recl, words);
+  std::span<const std::uint8_t> records;
+  std::int32_t count = 0;
+  if (ahead) {
+    records = packed->records;
+    count = static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
+  } else {
+    if (words.size() < bytes) words.resize(bytes);
+    count = code_grid(a, nx, ny, pv, recl, words);
+    records = std::span<const std::uint8_t>(words).first(bytes);
+  }
   // The grid's records go out in one write.
   std::int64_t failed = irec;
-  if (unit.write_records(irec, std::span<const std::uint8_t>(words).first(bytes), failed) != 0) {
+  if (unit.write_records(irec, records, failed) != 0) {
     irec = static_cast<std::int32_t>(failed);
     throw FatalIoError{4, unit.name(), "write of record " + std::to_string(failed) + " failed"};
   }
-  irec += records;
-  return WrtgrdResult{pv.afirst, pv.grn, pv.grx, irec + records};
+  irec += count;
+  return WrtgrdResult{pv.afirst, pv.grn, pv.grx, irec + count};
 }
 
 namespace {

@@ -28,10 +28,9 @@
 #include <vector>
 
 #include "console/sinks.hpp"
-#include "gridfile/first_pass.hpp"
 #include "gridfile/layout.hpp"
 #include "platform/direct_file.hpp"
-#include "platform/row_stats.hpp"
+#include "platform/packed_grid.hpp"
 
 namespace ingest {
 
@@ -46,11 +45,9 @@ struct PackingValues {
 };
 
 // First pass: scales `a` in place when `scale` is not 1 (outside
-// 0.99999..1.00001) and chooses GRX, GRN, RANGE and AFIRST. `stats`, when
-// given for this NX and NY and no scaling applies, are the row statistics of
-// the values as they stand and spare the scan of the rows.
+// 0.99999..1.00001) and chooses GRX, GRN, RANGE and AFIRST.
 PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale,
-                             PackingStep step = PackingStep::divide, const GridRowStats* stats = nullptr);
+                             PackingStep step = PackingStep::divide);
 
 // Bytes of work space the coding pass needs: the grid's records.
 std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl);
@@ -78,11 +75,13 @@ struct WrtgrdResult {
 // (unit 4) naming the first record that could not be written, the records
 // before it written and none after it. NX or NY below 1, or fewer
 // than NX*NY values, throw std::invalid_argument.
-// `stats`: the row statistics of `a` as it stands, when known (see
-// choose_packing).
+// `packed`: the values of `a` as they stand packed ahead (pack_grid), when
+// known: where it was made on this grid with this scale, step and record
+// length, its records are written and the values scaled, as packing them
+// here would; otherwise the grid is packed here.
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form = kDefaultStore, const GridRowStats* stats = nullptr);
+                    const GridStoreForm& form = kDefaultStore, const PackedGrid* packed = nullptr);
 
 // The collected program's composite, held as three segments of 16000 points:
 // point p (1-based) is element p - 16000*(s-1) of segment s = (p-1)/16000 + 1.

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/row_stats.hpp"
 
 namespace ingest::wrtgrd_passes {
 
@@ -31,7 +30,12 @@ inline constexpr float kZeroDifference = 1E-20f;
 // magnitude; and the least value (starting from `amin`). Which of two equal
 // zeros of opposite sign stands in `lo`, `hi` or `amin` is left open: the
 // caller settles it in the order of the values.
-using RowStats = ingest::RowStats;
+struct RowStats {
+  double lo;
+  double hi;
+  std::int64_t nzero = 0;
+  float amin;
+};
 
 // Whether none of the n values is infinite or not a number.
 bool all_finite(const float* a, std::size_t n);

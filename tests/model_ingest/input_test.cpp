@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "field_decode.hpp"
+#include "gridfile/pack_ahead.hpp"
 #include "profile.hpp"
 #include "ingest_run.hpp"
 
@@ -127,6 +128,39 @@ TEST_F(InputFolderTest, FieldsPastTheAheadBudgetContinueFromTheCarry) {
     for (std::size_t i = 0; i < got.size(); ++i)
       same(got[i], one_by_one[i], i, "budget " + std::to_string(budget) + ", field " + std::to_string(i + 1));
   }
+}
+
+// With a packing plan, every field decoded ahead arrives packed as its
+// parameter's scale and the store's form would pack it stored whole, and
+// the message counts the records among what it holds.
+TEST_F(InputFolderTest, FieldsDecodedAheadArrivePackedFromTheirValues) {
+  DecodeSettings settings{ingest::kModelRunProfile.grid_point_limit, ingest::kModelRunProfile.lat_lon_rows};
+  const GridStoreForm& form = *ingest::kModelRunProfile.store_form;
+  settings.pack_ahead = DecodeSettings::PackAhead{&form, [](std::int32_t p) { return p == 11 ? 1.0f : 0.01f; }};
+  auto check = [&](std::span<const std::uint8_t> bytes, int edition, std::size_t fields) {
+    MessageAhead m;
+    m.bytes = bytes;
+    m.edition = edition;
+    decode_ahead(m, settings);
+    ASSERT_EQ(m.fields.size(), fields);
+    std::size_t records = 0;
+    for (FieldDecode& d : m.fields) {
+      if (d.outcome != FieldDecode::Outcome::field) continue;
+      const DecodedField& f = d.field;
+      ASSERT_NE(f.packed(), nullptr) << "parameter " << f.kpds(5);
+      const std::int32_t nx = f.kgds(2), ny = f.kgds(3);
+      const std::optional<PackedGrid> want = pack_grid(f.data(), nx, ny, f.kpds(5) == 11 ? 1.0f : 0.01f,
+                                                       form.packing_step, grid_geometry(std::int64_t(nx) * ny, form).recl);
+      ASSERT_TRUE(want.has_value());
+      EXPECT_EQ(f.packed()->records, want->records);
+      EXPECT_EQ(f.packed()->scale, want->scale);
+      records += f.packed()->records.capacity();
+    }
+    EXPECT_GE(m.held_bytes, records);
+  };
+  for (const std::string& g : grib1)
+    check(std::span(reinterpret_cast<const std::uint8_t*>(g.data()), g.size()), 1, 1);
+  check(std::span(reinterpret_cast<const std::uint8_t*>(grib2.data()), grib2.size()), 2, 4);
 }
 
 TEST_F(InputFolderTest, GathersEveryCaseWithItsLogLines) {

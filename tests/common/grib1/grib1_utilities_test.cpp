@@ -157,17 +157,20 @@ TEST(W3fi83, DecimalScaleAndMissingPoints) {
 
 // Values held without clearing them first read 0 unless the decoder set
 // them, whatever the storage held before (a field reused after another).
-// The row statistics a field carries belong to its values as they stand:
-// reading the values keeps them, every access that can change a value
-// drops them.
-TEST(DecodedFieldTest, RowStatisticsAreDroppedByEveryChangeOfTheValues) {
-  const GridRowStats stats{2, 2, RowStats{-1.0, 1.0, 0, 3.0f}};
+// The packing a field carries belongs to its values as they stand:
+// reading the values keeps it, every access that can change a value
+// drops it.
+TEST(DecodedFieldTest, PackingIsDroppedByEveryChangeOfTheValues) {
   const auto fresh = [&] {
     DecodedField f(16, DecodedField::Points::on_demand);
     f.kgds(2) = 2;
     f.kgds(3) = 2;
     f.hold_points(4);
-    f.keep_row_stats(stats);
+    PackedGrid packed;
+    packed.nx = 2;
+    packed.ny = 2;
+    packed.records.assign(14, 1);
+    f.keep_packed(std::move(packed));
     return f;
   };
   const std::vector<std::pair<const char*, std::function<void(DecodedField&)>>> keeping = {
@@ -179,20 +182,21 @@ TEST(DecodedFieldTest, RowStatisticsAreDroppedByEveryChangeOfTheValues) {
     SCOPED_TRACE(name);
     DecodedField f = fresh();
     access(f);
-    ASSERT_TRUE(f.row_stats().has_value());
-    EXPECT_EQ(f.row_stats()->nx, 2);
+    ASSERT_NE(f.packed(), nullptr);
+    EXPECT_EQ(f.packed()->nx, 2);
   }
   const std::vector<std::pair<const char*, std::function<void(DecodedField&)>>> dropping = {
       {"values open to change", [](DecodedField& f) { f.data()[1] = 5.0f; }},
       {"rows turned", [](DecodedField& f) { f.reverse_rows(); }},
       {"owed values settled", [](DecodedField& f) { f.hold_points_owing(8); f.settle_values(); }},
       {"field recycled", [](DecodedField& f) { f.recycle(); }},
+      {"packing handed over", [](DecodedField& f) { (void)f.take_packed(); }},
   };
   for (const auto& [name, access] : dropping) {
     SCOPED_TRACE(name);
     DecodedField f = fresh();
     access(f);
-    EXPECT_FALSE(f.row_stats().has_value());
+    EXPECT_EQ(f.packed(), nullptr);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "collected_store.hpp"
 #include "console/stop.hpp"
 #include "gridfile/layout.hpp"
+#include "gridfile/pack_ahead.hpp"
 #include "gridfile/wrtgrd_passes.hpp"
 #include "reference_reader.hpp"
 #include "scratch.hpp"
@@ -684,7 +685,7 @@ struct Written {
 };
 
 Written write_grid(const std::string& name, std::vector<float>& a, int nx, int ny, float scale, PackingStep step,
-                   const GridRowStats* stats) {
+                   const PackedGrid* packed) {
   const GridGeometry g = grid_geometry(std::int64_t(nx) * ny);
   DirectFile unit;
   EXPECT_EQ(unit.open(name, g.recl, OpenMode::CreateNew), 0);
@@ -694,7 +695,7 @@ Written write_grid(const std::string& name, std::vector<float>& a, int nx, int n
   GridStoreForm form;
   form.packing_step = step;
   Written w;
-  w.result = WRTGRD(a, nx, ny, scale, unit, irec, g.recl, words, Io{con, log}, form, stats);
+  w.result = WRTGRD(a, nx, ny, scale, unit, irec, g.recl, words, Io{con, log}, form, packed);
   unit.close();
   w.file = test::read_file(name);
   w.lines = log.lines();
@@ -713,12 +714,14 @@ void expect_same(const Written& got, const Written& want) {
   EXPECT_EQ(0, std::memcmp(got.values.data(), want.values.data(), got.values.size() * sizeof(float)));
 }
 
-// Row statistics gathered before a grid's turn stand for WRTGRD's own scan
-// where they fit: the same NX and NY, and no scaling. Then the file, the
-// lines and the result are WRTGRD's own to the byte. Statistics of another
-// shape, or of a grid to be scaled, are not taken (altered ones would show
-// if they were); none are gathered over values that are not finite.
-TEST(WrtgrdTest, RowStatisticsGatheredBeforeStandWhereTheyFit) {
+// A grid packed ahead (pack_grid, values read only) stands for WRTGRD's own
+// packing where it was made on that grid with that scale, step and record
+// length: the file, the lines, the result and the values left (scaled) are
+// then WRTGRD's own to the byte, with or without scaling. A packing made
+// for another grid, scale, step or record length is not taken (altered
+// records would show if it were); none is made for values that are not
+// finite once scaled.
+TEST(WrtgrdTest, GridsPackedAheadStandWhereTheyFit) {
   test::ScratchDir dir;
   dir.enter();
   auto smooth = [](int i, int j) { return 250.0f + 30.0f * std::sin(0.05f * float(i)) * std::cos(0.04f * float(j)); };
@@ -731,6 +734,7 @@ TEST(WrtgrdTest, RowStatisticsGatheredBeforeStandWhereTheyFit) {
       {"smooth over several parts", 1441, 721, smooth},
       {"-0 then +0 climbing", 6, 2,
        [](int i, int j) { return std::array{0.0f, -0.0f, 1.0f, 2.0f, 3.0f, 3.0f}[std::size_t(i)] + float(j); }},
+      {"zero least value, rising rows", 7, 5, [](int i, int j) { return float(i * j) * 0.5f; }},
       {"constant", 40, 30, [](int, int) { return -12.5f; }},
       {"one column", 1, 500, smooth},
       {"one row", 3001, 1, smooth},
@@ -741,33 +745,45 @@ TEST(WrtgrdTest, RowStatisticsGatheredBeforeStandWhereTheyFit) {
     std::vector<float> field(std::size_t(c.nx) * std::size_t(c.ny));
     for (int j = 0; j < c.ny; ++j)
       for (int i = 0; i < c.nx; ++i) field[std::size_t(j) * std::size_t(c.nx) + std::size_t(i)] = c.value(i, j);
-    const std::optional<GridRowStats> stats = first_pass_stats(field, c.nx, c.ny);
-    ASSERT_TRUE(stats.has_value());
-    EXPECT_EQ(stats->nx, c.nx);
-    EXPECT_EQ(stats->ny, c.ny);
-    // Statistics that would change the packing if they were taken.
-    GridRowStats altered = *stats;
-    altered.rows.lo = -1.0e6;
+    const std::int32_t recl = grid_geometry(std::int64_t(c.nx) * c.ny).recl;
     for (PackingStep step : {PackingStep::divide, PackingStep::reciprocal}) {
-      SCOPED_TRACE(std::string(c.name) + (step == PackingStep::divide ? ", divide" : ", reciprocal"));
-      const auto written = [&](int nx, int ny, float scale, const GridRowStats* given) {
+      const auto written = [&](int nx, int ny, float scale, const PackedGrid* given) {
         std::vector<float> a = field;
         return write_grid(next_name(), a, nx, ny, scale, step, given);
       };
-      const Written want = written(c.nx, c.ny, 1.0f, nullptr);
-      expect_same(written(c.nx, c.ny, 1.0f, &*stats), want);
-      expect_same(written(c.nx, c.ny, 1.000001f, &*stats), written(c.nx, c.ny, 1.000001f, nullptr));  // no scaling
-      EXPECT_TRUE(written(c.nx, c.ny, 1.0f, &altered).file != want.file);  // taken where they fit
-      if (c.nx != c.ny) expect_same(written(c.ny, c.nx, 1.0f, &altered), written(c.ny, c.nx, 1.0f, nullptr));
-      expect_same(written(c.nx, c.ny, 0.01f, &altered), written(c.nx, c.ny, 0.01f, nullptr));
+      for (float scale : {1.0f, 1.000001f, 0.01f, 1000.0f}) {
+        SCOPED_TRACE(std::string(c.name) + (step == PackingStep::divide ? ", divide" : ", reciprocal") +
+                     ", scale " + std::to_string(scale));
+        const std::optional<PackedGrid> packed = pack_grid(field, c.nx, c.ny, scale, step, recl);
+        ASSERT_TRUE(packed.has_value());
+        const Written want = written(c.nx, c.ny, scale, nullptr);
+        expect_same(written(c.nx, c.ny, scale, &*packed), want);
+        // Records that would change the file if they were taken.
+        PackedGrid altered = *packed;
+        altered.records[20] ^= 0x5A;
+        EXPECT_NE(written(c.nx, c.ny, scale, &altered).file, want.file);  // taken where it fits
+        if (c.nx != c.ny) expect_same(written(c.ny, c.nx, scale, &altered), written(c.ny, c.nx, scale, nullptr));
+        const float other = scale == 1.0f ? 1.000001f : 1.0f;
+        expect_same(written(c.nx, c.ny, other, &altered), written(c.nx, c.ny, other, nullptr));
+        PackedGrid other_step = altered;
+        other_step.reciprocal_step = step == PackingStep::divide;
+        expect_same(written(c.nx, c.ny, scale, &other_step), want);
+        PackedGrid other_recl = altered;
+        other_recl.recl = recl + 2;
+        expect_same(written(c.nx, c.ny, scale, &other_recl), want);
+      }
     }
   }
   for (float special : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity()}) {
     std::vector<float> a(64, 3.0f);
     a[37] = special;
-    EXPECT_FALSE(first_pass_stats(a, 8, 8).has_value());
+    EXPECT_FALSE(pack_grid(a, 8, 8, 1.0f, PackingStep::divide, 14).has_value());
   }
+  std::vector<float> large(64, 3.0f);
+  large[5] = 3.0e38f;
+  EXPECT_TRUE(pack_grid(large, 8, 8, 1.0f, PackingStep::divide, 14).has_value());
+  EXPECT_FALSE(pack_grid(large, 8, 8, 100.0f, PackingStep::divide, 14).has_value());  // infinite once scaled
 }
 
 TEST(WrtgrdTest, WritesRecordsLogsAndAdvances) {
