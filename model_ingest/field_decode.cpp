@@ -90,10 +90,12 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
   message.spare.reset();
   std::size_t held = message.storage.capacity(), peak = held, largest = 0;
   for (const FieldDecode& d : message.fields) {
-    const std::size_t arrays = std::as_const(d.field).data().capacity() * sizeof(float) + d.field.kbms().capacity() +
-                               (d.field.packed() != nullptr ? d.field.packed()->records.capacity() : 0);
-    peak = std::max(peak, held + arrays + d.working_bytes);
-    held += arrays;
+    // The budget is counted in fields' arrays (values and flags); the
+    // records of a field packed ahead count among what the message holds.
+    const std::size_t arrays = std::as_const(d.field).data().capacity() * sizeof(float) + d.field.kbms().capacity();
+    const std::size_t records = d.field.packed() != nullptr ? d.field.packed()->records.capacity() : 0;
+    peak = std::max(peak, held + arrays + records + d.working_bytes);
+    held += arrays + records;
     largest = std::max(largest, arrays);
   }
   message.held_bytes = held;
