@@ -676,6 +676,47 @@ TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
   wrtgrd_passes::choose_width(machine);
 }
 
+// Where a difference is a whole number of steps, the code is that number,
+// as the division gives it, in every form of the pass: for these steps the
+// product by the reciprocal rounds 1 step to 0.9999999999999999. Each row
+// climbs from 0 by k steps at a time (the decoded values stay exact), so its
+// codes are 180 (no change at the first point) and then the k's.
+TEST(WrtgrdTest, CodesOfWholeQuotientsAreThoseOfTheDivision) {
+  const auto machine = wrtgrd_passes::width_in_use();
+  for (float range : {230.21875f, 1.6376953125f, 0.00047969818115234375f, 7.462890625f}) {
+    SCOPED_TRACE(range);
+    wrtgrd_passes::CodingSteps cs{};
+    cs.range = range;
+    cs.rinv = static_cast<float>(1.0 / double(range));
+    cs.grn = 0.0;
+    cs.thresh = static_cast<float>(double(range) * 0.4999999);
+    cs.fs = 0.0;
+    cs.reciprocal = false;
+    constexpr std::size_t nx = 21, rows = wrtgrd_passes::kBlockRows;
+    std::vector<float> a(nx * rows);
+    std::vector<std::uint8_t> want(nx * rows);
+    for (std::size_t j = 0; j < rows; ++j) {
+      int steps = 0;
+      want[j * nx] = 180;
+      for (std::size_t i = 1; i < nx; ++i) {
+        const int k = i % 5 == 1 ? 1 : 1 + int((j * 31 + i * 17) % 97);
+        steps += k;
+        a[j * nx + i] = float(double(steps) * double(range));
+        ASSERT_EQ(double(a[j * nx + i]), double(steps) * double(range));
+        want[j * nx + i] = std::uint8_t(k);
+      }
+    }
+    for (auto width : {wrtgrd_passes::Width::avx2, wrtgrd_passes::Width::plain}) {
+      wrtgrd_passes::choose_width(width);
+      std::vector<std::uint8_t> got(nx * rows);
+      double rowstart = 0.0;
+      wrtgrd_passes::code_block(cs, a.data(), nx, 0, rows, rowstart, got.data());
+      EXPECT_EQ(got, want) << (wrtgrd_passes::width_in_use() == wrtgrd_passes::Width::avx2 ? "AVX2" : "plain");
+    }
+  }
+  wrtgrd_passes::choose_width(machine);
+}
+
 // What WRTGRD writes and logs for a grid, and the values it leaves.
 struct Written {
   std::string file;
