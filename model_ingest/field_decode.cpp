@@ -88,7 +88,9 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
     if (stopped) break;
   } while (carry.onefld && points < settings.points_ahead);
   message.spare.reset();
-  std::size_t held = message.storage.capacity(), peak = held, largest = 0;
+  message.bytes_needed = carry.onefld && !message.fields.back().stop;
+  const std::size_t buffer = message.storage.capacity();
+  std::size_t held = buffer, peak = held, largest = 0;
   for (const FieldDecode& d : message.fields) {
     // The budget is counted in fields' arrays (values and flags); the
     // records of a field packed ahead count among what the message holds.
@@ -98,7 +100,8 @@ void decode_ahead(MessageAhead& message, const DecodeSettings& settings) {
     held += arrays + records;
     largest = std::max(largest, arrays);
   }
-  message.held_bytes = held;
+  // A buffer the stages no longer need is given back before they take the message.
+  message.held_bytes = message.bytes_needed ? held : held - buffer;
   message.peak_bytes = peak;
   message.field_bytes = largest;
 }

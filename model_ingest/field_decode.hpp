@@ -87,6 +87,10 @@ struct MessageAhead {
   std::vector<std::uint8_t> storage;      // the gatherer's buffer the message lies in
   std::span<const std::uint8_t> bytes;    // the message
   int edition = 0;
+  // Set by the decoding: whether the stages still need the bytes (fields of
+  // the message are left to decode in their turn). Once they do not, the
+  // buffer goes to the messages read next and the bytes are gone.
+  bool bytes_needed = true;
   DeferredLines lines;       // the gatherer's lines up to the message
   std::int32_t counted = 0;  // messages the gatherer counted up to it
   std::int32_t errors = 0;   // and refused for their closing bytes

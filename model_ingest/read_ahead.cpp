@@ -41,6 +41,7 @@ std::optional<DecodedField> MessageReadAhead::Spares::take_field() {
 }
 
 void MessageReadAhead::Spares::keep(std::vector<std::uint8_t>&& buffer) {
+  if (buffer.capacity() == 0) return;
   std::lock_guard lock(mutex_);
   if (buffers_.size() < kKept) buffers_.push_back(std::move(buffer));
 }
@@ -146,7 +147,15 @@ void MessageReadAhead::Input::read() {
     try {
       if (source_.next(*m, spares_.take_buffer())) {
         if (m->edition == 1) m->spare = spares_.take_field();
-        m->work = AheadWork([m, decode = decode_] { (*decode)(*m); });
+        // A message whose fields are all decoded gives its buffer to the
+        // messages read next at once: the stages need only its fields.
+        m->work = AheadWork([m, decode = decode_, spares = &spares_] {
+          (*decode)(*m);
+          if (!m->bytes_needed) {
+            m->bytes = {};
+            spares->keep(std::move(m->storage));
+          }
+        });
       } else {
         end = source_.end();
       }

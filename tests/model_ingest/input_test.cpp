@@ -143,7 +143,7 @@ TEST_F(InputFolderTest, FieldsDecodedAheadArrivePackedFromTheirValues) {
     m.edition = edition;
     decode_ahead(m, settings);
     ASSERT_EQ(m.fields.size(), fields);
-    std::size_t records = 0;
+    std::size_t records = 0, arrays = 0;
     for (FieldDecode& d : m.fields) {
       if (d.outcome != FieldDecode::Outcome::field) continue;
       const DecodedField& f = d.field;
@@ -155,8 +155,12 @@ TEST_F(InputFolderTest, FieldsDecodedAheadArrivePackedFromTheirValues) {
       EXPECT_EQ(f.packed()->records, want->records);
       EXPECT_EQ(f.packed()->scale, want->scale);
       records += f.packed()->records.capacity();
+      arrays += f.data().capacity() * sizeof(float) + f.kbms().capacity();
     }
-    EXPECT_GE(m.held_bytes, records);
+    // Every field is decoded: the stages need no bytes, and the buffer is not counted.
+    EXPECT_FALSE(m.bytes_needed);
+    EXPECT_EQ(m.held_bytes, arrays + records);
+    EXPECT_LE(m.held_bytes + m.storage.capacity(), m.peak_bytes);
   };
   for (const std::string& g : grib1)
     check(std::span(reinterpret_cast<const std::uint8_t*>(g.data()), g.size()), 1, 1);

@@ -428,6 +428,33 @@ TEST(ReadAheadTest, EndOfTheInputComesAfterTheLastMessage) {
   }
 }
 
+// A message whose fields are all decoded ahead gives its buffer to the
+// next read as soon as its decoding ends, before the stages take it: read i
+// (each waiting for message i - 1's decoding) gets message i - 1's buffer,
+// so that the first buffer made (room 1000) serves every read, though the
+// stages hold every message until the end.
+TEST(ReadAheadTest, BufferOfAMessageDecodedWholeGoesToTheNextReadAtOnce) {
+  if (!side_by_side()) GTEST_SKIP() << "needs decodes beside the reading";
+  MessageReadAhead run({4, 4, 0});
+  Board board;
+  auto source = std::make_unique<FakeSource>(messages(3), board);
+  source->before_read = [&](std::size_t i) {
+    if (i > 0) board.wait([&] { return board.decoded.count(i - 1) > 0; });
+  };
+  MessageReadAhead::Input input(run, *source, fake_decoder(*source, board, [](std::size_t, MessageAhead& m) {
+                                  m.bytes_needed = false;
+                                }));
+  std::vector<std::shared_ptr<MessageAhead>> held;
+  while (std::shared_ptr<MessageAhead> m = input.next()) {
+    input.wait_decoded(*m);
+    EXPECT_TRUE(m->storage.empty());
+    EXPECT_TRUE(m->bytes.empty());
+    held.push_back(m);
+  }
+  EXPECT_EQ(held.size(), 3u);
+  EXPECT_EQ(source->spare_room, (std::vector<std::size_t>{0, 1000, 1000, 1000}));
+}
+
 TEST(ReadAheadTest, StorageGivenBackGoesToTheMessagesReadNextFromOneInputToTheNext) {
   // One message at a time, each given back with a field of 500 + i points
   // once the next one is read and its decoding begun: read i gets the
