@@ -429,18 +429,21 @@ TEST(ReadAheadTest, EndOfTheInputComesAfterTheLastMessage) {
 }
 
 // A message whose fields are all decoded ahead gives its buffer to the
-// next read as soon as its decoding ends, before the stages take it: read i
-// (each waiting for message i - 1's decoding) gets message i - 1's buffer,
-// so that the first buffer made (room 1000) serves every read, though the
-// stages hold every message until the end.
-TEST(ReadAheadTest, BufferOfAMessageDecodedWholeGoesToTheNextReadAtOnce) {
-  if (!side_by_side()) GTEST_SKIP() << "needs decodes beside the reading";
-  MessageReadAhead run({4, 4, 0});
+// messages read next as soon as its decoding ends, not when the stages are
+// done with it: the stages here hold every message and give none back, and
+// read i waits until they have waited for message i - 1's decoding. A read
+// takes its spare buffer before that wait: read 1 finds message 0's buffer
+// (room 1000) if its decoding has ended by then; otherwise that buffer is
+// among the spares when read 2 begins, and read 2 finds one of them (room
+// 1000 and up), where buffers given back only by the stages would leave
+// every read without.
+TEST(ReadAheadTest, BufferOfAMessageDecodedWholeGoesToTheReadsThatFollowAtOnce) {
+  if (!side_by_side()) GTEST_SKIP() << "needs the reading beside the stages";
+  MessageReadAhead run({2, 4, 0});
   Board board;
+  std::size_t waited = 0;  // messages whose decoding the stages waited for
   auto source = std::make_unique<FakeSource>(messages(3), board);
-  source->before_read = [&](std::size_t i) {
-    if (i > 0) board.wait([&] { return board.decoded.count(i - 1) > 0; });
-  };
+  source->before_read = [&](std::size_t i) { board.wait([&] { return waited >= i; }); };
   MessageReadAhead::Input input(run, *source, fake_decoder(*source, board, [](std::size_t, MessageAhead& m) {
                                   m.bytes_needed = false;
                                 }));
@@ -450,9 +453,13 @@ TEST(ReadAheadTest, BufferOfAMessageDecodedWholeGoesToTheNextReadAtOnce) {
     EXPECT_TRUE(m->storage.empty());
     EXPECT_TRUE(m->bytes.empty());
     held.push_back(m);
+    board.note([&] { ++waited; });
   }
   EXPECT_EQ(held.size(), 3u);
-  EXPECT_EQ(source->spare_room, (std::vector<std::size_t>{0, 1000, 1000, 1000}));
+  ASSERT_EQ(source->spare_room.size(), 4u);
+  EXPECT_EQ(source->spare_room[0], 0u);
+  EXPECT_TRUE(source->spare_room[1] >= 1000u || source->spare_room[2] >= 1000u)
+      << source->spare_room[1] << " " << source->spare_room[2];
 }
 
 TEST(ReadAheadTest, StorageGivenBackGoesToTheMessagesReadNextFromOneInputToTheNext) {
