@@ -57,13 +57,14 @@ void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
                                 " points with " + std::to_string(values) + " values");
 }
 
-// The grid's values as packed, row by row: held as they stand, or scaled
-// as they are read (a row at a time into a buffer of the reader's).
+// The grid's values as packed: held as they stand, or scaled as they are
+// read. rows(j, count, buf) gives rows j .. j+count-1 one after the other
+// (the scaled ones in the reader's buffer).
 struct HeldRows {
   const float* a;
   std::size_t nx;
   float at(std::size_t j, std::size_t i) const { return a[j * nx + i]; }
-  const float* row(std::size_t j, std::vector<float>&) const { return a + j * nx; }
+  const float* rows(std::size_t j, std::size_t, std::vector<float>&) const { return a + j * nx; }
 };
 
 struct ScaledRows {
@@ -71,10 +72,10 @@ struct ScaledRows {
   std::size_t nx;
   float scale;
   float at(std::size_t j, std::size_t i) const { return a[j * nx + i] * scale; }
-  const float* row(std::size_t j, std::vector<float>& buf) const {
-    buf.resize(nx);
+  const float* rows(std::size_t j, std::size_t count, std::vector<float>& buf) const {
+    buf.resize(count * nx);
     const float* src = a + j * nx;
-    for (std::size_t i = 0; i < nx; ++i) buf[i] = src[i] * scale;
+    for (std::size_t k = 0; k < count * nx; ++k) buf[k] = src[k] * scale;
     return buf.data();
   }
 };
@@ -84,7 +85,7 @@ template <class Rows>
 float first_zero(const Rows& g, std::size_t nx, std::size_t ny) {
   std::vector<float> buf;
   for (std::size_t j = 0; j < ny; ++j) {
-    const float* row = g.row(j, buf);
+    const float* row = g.rows(j, 1, buf);
     const float* at = std::find(row, row + nx, 0.0f);
     if (at != row + nx) return *at;
   }
@@ -99,7 +100,7 @@ double first_zero_difference(const Rows& g, std::size_t nx, std::size_t ny, floa
   std::vector<float> buf;
   double rowref = rowstart;
   for (std::size_t j = 0; j < ny; ++j) {
-    const float* row = g.row(j, buf);
+    const float* row = g.rows(j, 1, buf);
     if (j > 0) {
       const double d = static_cast<double>(row[0]) - rowref;
       if (d == 0.0) return d;
@@ -442,46 +443,51 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   return static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
 }
 
-std::optional<PackedGrid> pack_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, float scale,
-                                    PackingStep step, std::int32_t recl) {
-  check_grid(a.size(), nx, ny);
-  if (recl < 14 || recl % 2 != 0) return std::nullopt;
-  const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
-  const bool scaling = scaling_applies(scale);
-  // Rows j .. j+rows-1 as packed: in place, or scaled into `scaled`.
-  std::vector<float> scaled;
-  auto block = [&](std::size_t j, std::size_t rows) {
-    const float* src = a.data() + j * unx;
-    if (!scaling) return src;
-    scaled.resize(rows * unx);
-    for (std::size_t k = 0; k < rows * unx; ++k) scaled[k] = src[k] * scale;
-    return static_cast<const float*>(scaled.data());
-  };
+namespace {
+
+// pack_grid on the values as packed, read through `g`.
+template <class Rows>
+std::optional<PackedGrid> pack_rows(const Rows& g, std::size_t nx, std::size_t ny, float rowref, PackingStep step,
+                                    std::int32_t recl) {
+  std::vector<float> buf;
+  auto block = [&](std::size_t j, std::size_t rows) { return g.rows(j, rows, buf); };
   // The first pass, block by block; the statistics merge as those of parts do.
   wrtgrd_passes::RowStats s = fresh_stats();
-  for (std::size_t j = 0; j < uny; j += wrtgrd_passes::kBlockRows) {
-    const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, uny - j);
+  for (std::size_t j = 0; j < ny; j += wrtgrd_passes::kBlockRows) {
+    const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, ny - j);
     const float* v = block(j, rows);
-    if (!wrtgrd_passes::all_finite(v, rows * unx)) return std::nullopt;
-    wrtgrd_passes::scan_rows(v, unx, rows, s);
+    if (!wrtgrd_passes::all_finite(v, rows * nx)) return std::nullopt;
+    wrtgrd_passes::scan_rows(v, nx, rows, s);
   }
-  const float rowref = a[0] * scale;
-  const PackingValues pv = scaling ? settle_packing(ScaledRows{a.data(), unx, scale}, unx, uny, rowref, s, step)
-                                   : settle_packing(HeldRows{a.data(), unx}, unx, uny, rowref, s, step);
+  const PackingValues pv = settle_packing(g, nx, ny, rowref, s, step);
   PackedGrid p;
-  p.nx = nx;
-  p.ny = ny;
-  p.scale = scale;
+  p.nx = static_cast<std::int32_t>(nx);
+  p.ny = static_cast<std::int32_t>(ny);
   p.reciprocal_step = step == PackingStep::reciprocal;
   p.recl = recl;
   p.afirst = pv.afirst;
   p.grn = pv.grn;
   p.grx = pv.grx;
   p.range = pv.range;
-  const std::size_t bytes = coding_work_bytes(nx, ny, recl);
+  const std::size_t bytes = coding_work_bytes(p.nx, p.ny, recl);
   p.records.resize(bytes);
   put_head(p.records.data(), pv);
-  code_in_blocks(coding_steps(pv), pv.afirst, unx, uny, p.records.data(), bytes, block);
+  code_in_blocks(coding_steps(pv), pv.afirst, nx, ny, p.records.data(), bytes, block);
+  return p;
+}
+
+}  // namespace
+
+std::optional<PackedGrid> pack_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, float scale,
+                                    PackingStep step, std::int32_t recl) {
+  check_grid(a.size(), nx, ny);
+  if (recl < 14 || recl % 2 != 0) return std::nullopt;
+  const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
+  const float rowref = a[0] * scale;
+  std::optional<PackedGrid> p = scaling_applies(scale)
+                                    ? pack_rows(ScaledRows{a.data(), unx, scale}, unx, uny, rowref, step, recl)
+                                    : pack_rows(HeldRows{a.data(), unx}, unx, uny, rowref, step, recl);
+  if (p) p->scale = scale;
   return p;
 }
 
