@@ -19,7 +19,7 @@
 #include "platform/byte_order.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
-#include "platform/pieced_file.hpp"
+#include "platform/windowed_file.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
 #include "platform/text_file.hpp"
@@ -56,8 +56,8 @@ std::string model_run_line(std::size_t run, std::string_view code, const Decoded
 // One pass over the listed files; the state of the pass lives here.
 class InventoryPass {
  public:
-  InventoryPass(bool& onefld, bool hdronly, Io io, MessageServices& msgs, std::size_t piece)
-      : onefld_(onefld), hdronly_(hdronly), io_(io), msgs_(msgs), field_(kThinnedPointsMax), file_(piece) {}
+  InventoryPass(bool& onefld, bool hdronly, Io io, MessageServices& msgs, std::size_t window)
+      : onefld_(onefld), hdronly_(hdronly), io_(io), msgs_(msgs), field_(kThinnedPointsMax), file_(window) {}
 
   InventoryPassOutcome run();
 
@@ -99,7 +99,7 @@ class InventoryPass {
   std::int32_t ifld_ = 0;
 
   std::string path_;          // the list line being read, 80 characters
-  PiecedFile file_;           // the file being searched, read in pieces; its room serves the next
+  WindowedFile file_;         // the file being searched, through its window; its room serves the next
   std::int32_t found_in_run_ = 0;
   std::int32_t found_in_file_ = 0;
 };
@@ -366,8 +366,8 @@ void InventoryPass::model_run(std::string_view code) {
 
 }  // namespace
 
-InventoryPassOutcome GRIBINV(bool& onefld, bool hdronly, Io io, MessageServices& msgs, std::size_t piece) {
-  InventoryPass pass(onefld, hdronly, io, msgs, piece);
+InventoryPassOutcome GRIBINV(bool& onefld, bool hdronly, Io io, MessageServices& msgs, std::size_t window) {
+  InventoryPass pass(onefld, hdronly, io, msgs, window);
   return pass.run();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // GRIBINV: the inventory pass. Lists the octant folders, reads every listed
-// file in pieces, finds every GRIB message in it by a byte-wise search for
-// "GRIB" (across the ends of pieces as within them), decodes only the headers (product definition and grid
+// file through a window, finds every GRIB message in it by a byte-wise search
+// for "GRIB" (across the ends of windows as within them), decodes only the headers (product definition and grid
 // description) and writes one InventoryRecord to GRIBDATATMP.INV for every
 // field on an octant grid (37 to 44) of a model in GRIB\GRIBMODL.DAT. Each
 // model run met for the first time gets a line in MODELRUN.CHK and in the
@@ -24,9 +24,9 @@ namespace ingest {
 
 inline constexpr std::string_view kModelRunCheckFile = "MODELRUN.CHK";
 inline constexpr std::string_view kInventoryOutFile = "GRIBINV.OUT";
-// The pieces an input file is read in: the pass never holds more of a file
-// than one piece and the message in hand.
-inline constexpr std::size_t kInventoryPiece = 1024 * 1024;
+// The window an input file is read through: the pass never holds more of a file
+// than one window and the message in hand.
+inline constexpr std::size_t kInventoryWindow = 1024 * 1024;
 
 struct InventoryPassOutcome {
   std::int32_t nrec = 0;               // InventoryRecords written
@@ -36,9 +36,9 @@ struct InventoryPassOutcome {
 
 // The pass. `onefld` is the GRIB2 continuation flag it hands to CNV21 (false
 // before each search position); `hdronly` its header-only switch (the
-// program passes true); `piece` the size of the pieces the files are read
+// program passes true); `window` the size of the window the files are read
 // in. Ends the program (ProgramStop) when the model table cannot be opened.
 [[nodiscard]] InventoryPassOutcome GRIBINV(bool& onefld, bool hdronly, Io io, MessageServices& msgs,
-                                           std::size_t piece = kInventoryPiece);
+                                           std::size_t window = kInventoryWindow);
 
 }  // namespace ingest

@@ -1,6 +1,6 @@
-// The inventory pass reads its files in pieces: whatever their size, it
-// finds the same messages and writes the same records and lines as with
-// pieces that hold each file whole.
+// The inventory pass reads its files through a window: whatever its size,
+// it finds the same messages and writes the same records and lines as with
+// a window that holds each file whole.
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,13 @@ struct PassRun {
   std::string con, log;
 };
 
-PassRun pass(const test::ScratchDir& dir, std::size_t piece) {
+PassRun pass(const test::ScratchDir& dir, std::size_t window) {
   CaptureSink con, log;
   test::FakeClock clock;
   MessageServices msgs(con, clock);
   bool onefld = false;
   PassRun r;
-  r.outcome = GRIBINV(onefld, true, Io{con, log}, msgs, piece);
+  r.outcome = GRIBINV(onefld, true, Io{con, log}, msgs, window);
   r.work_inventory = dir.read("GRIBDATATMP.INV");
   r.run_check = dir.read("MODELRUN.CHK");
   r.con = con.bytes();
@@ -41,9 +41,9 @@ PassRun pass(const test::ScratchDir& dir, std::size_t piece) {
 // refuses (an edition-0 "GRIB" in junk, a message under 1000 bytes, fields
 // off the octants or of an unknown model, a message without its "7777");
 // each set is given one more file, a copy of the first octant's file cut
-// inside its last message. The pieces put their ends inside "GRIB", inside
-// messages and between them, and make messages longer than a piece.
-TEST(InventoryPassPieces, SameRecordsAndLinesWhateverThePieces) {
+// inside its last message. The windows put their ends inside "GRIB", inside
+// messages and between them, and make messages longer than a window.
+TEST(InventoryPassWindows, SameRecordsAndLinesWhateverTheWindow) {
   for (const char* set : {"eight", "mixed", "ens", "refusals"}) {
     SCOPED_TRACE(set);
     test::ScratchDir dir;
@@ -55,19 +55,19 @@ TEST(InventoryPassPieces, SameRecordsAndLinesWhateverThePieces) {
       break;
     }
     dir.enter();
-    const PassRun whole = pass(dir, kInventoryPiece);
+    const PassRun whole = pass(dir, kInventoryWindow);
     ASSERT_GT(whole.outcome.nrec, 0);
     // The cut message is refused, as the file ends before its "7777".
     ASSERT_NE(whole.con.find(" ****ERROR - LAST MESSAGE CHARACTERS NOT  7777"), std::string::npos);
-    for (std::size_t piece : {16u, 17u, 18u, 19u, 100u, 1000u, 3677u, 4096u, 7351u}) {
-      SCOPED_TRACE(piece);
-      const PassRun pieced = pass(dir, piece);
-      EXPECT_EQ(pieced.outcome.nrec, whole.outcome.nrec);
-      EXPECT_EQ(pieced.outcome.errors, whole.outcome.errors);
-      EXPECT_EQ(pieced.work_inventory, whole.work_inventory);
-      EXPECT_EQ(pieced.run_check, whole.run_check);
-      EXPECT_EQ(pieced.con, whole.con);
-      EXPECT_EQ(pieced.log, whole.log);
+    for (std::size_t window : {16u, 17u, 18u, 19u, 100u, 1000u, 3677u, 4096u, 7351u}) {
+      SCOPED_TRACE(window);
+      const PassRun windowed = pass(dir, window);
+      EXPECT_EQ(windowed.outcome.nrec, whole.outcome.nrec);
+      EXPECT_EQ(windowed.outcome.errors, whole.outcome.errors);
+      EXPECT_EQ(windowed.work_inventory, whole.work_inventory);
+      EXPECT_EQ(windowed.run_check, whole.run_check);
+      EXPECT_EQ(windowed.con, whole.con);
+      EXPECT_EQ(windowed.log, whole.log);
     }
   }
 }

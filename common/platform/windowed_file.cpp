@@ -1,4 +1,4 @@
-#include "platform/pieced_file.hpp"
+#include "platform/windowed_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +16,12 @@ namespace ingest {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::size_t kLeastPiece = 16;
+constexpr std::size_t kLeastWindow = 16;
 }  // namespace
 
-PiecedFile::PiecedFile(std::size_t piece) : piece_(std::max(piece, kLeastPiece)) {}
+WindowedFile::WindowedFile(std::size_t window) : window_size_(std::max(window, kLeastWindow)) {}
 
-int PiecedFile::open(const fs::path& path) {
+int WindowedFile::open(const fs::path& path) {
   close();
   std::error_code ec;
   const auto st = fs::status(path, ec);
@@ -37,13 +37,14 @@ int PiecedFile::open(const fs::path& path) {
   }
   fd_ = fd;
   size_ = static_cast<std::int64_t>(sb.st_size);
-  // The window grows to a piece, no further than the files need.
-  const auto need = static_cast<std::size_t>(std::clamp<std::int64_t>(size_, kLeastPiece, static_cast<std::int64_t>(piece_)));
+  // The window grows to its full size, no further than the files need.
+  const auto need = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(size_, kLeastWindow, static_cast<std::int64_t>(window_size_)));
   if (window_.size() < need) window_.resize(need);
   return ios::kOk;
 }
 
-void PiecedFile::close() {
+void WindowedFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
@@ -51,7 +52,7 @@ void PiecedFile::close() {
   have_ = 0;
 }
 
-std::size_t PiecedFile::read(std::int64_t offset, std::span<std::uint8_t> out) {
+std::size_t WindowedFile::read(std::int64_t offset, std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (fd_ >= 0 && done < out.size()) {
     const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done,
@@ -66,7 +67,7 @@ std::size_t PiecedFile::read(std::int64_t offset, std::span<std::uint8_t> out) {
   return done;
 }
 
-void PiecedFile::load(std::int64_t from) {
+void WindowedFile::load(std::int64_t from) {
   if (from >= base_ && from < base_ + static_cast<std::int64_t>(have_)) {
     const auto kept_from = static_cast<std::size_t>(from - base_);
     std::memmove(window_.data(), window_.data() + kept_from, have_ - kept_from);
@@ -82,9 +83,9 @@ void PiecedFile::load(std::int64_t from) {
   have_ += read(next, std::span<std::uint8_t>(window_).subspan(have_, want));
 }
 
-std::optional<std::int64_t> PiecedFile::find(std::string_view pattern, std::int64_t from) {
+std::optional<std::int64_t> WindowedFile::find(std::string_view pattern, std::int64_t from) {
   const auto m = static_cast<std::int64_t>(pattern.size());
-  if (m == 0 || pattern.size() > kLeastPiece) return std::nullopt;
+  if (m == 0 || pattern.size() > kLeastWindow) return std::nullopt;
   std::int64_t pos = std::max<std::int64_t>(from, 0);
   for (;;) {
     if (pos + m > size_) return std::nullopt;
@@ -96,13 +97,13 @@ std::optional<std::int64_t> PiecedFile::find(std::string_view pattern, std::int6
     const std::size_t k = text.find(pattern, static_cast<std::size_t>(pos - base_));
     if (k != std::string_view::npos) return base_ + static_cast<std::int64_t>(k);
     // None starts before the window's last m-1 bytes; a start among them
-    // runs on into the next piece.
+    // runs on into the next window.
     pos = base_ + static_cast<std::int64_t>(have_) - (m - 1);
     load(pos);
   }
 }
 
-std::span<const std::uint8_t> PiecedFile::bytes(std::int64_t from, std::int64_t count) {
+std::span<const std::uint8_t> WindowedFile::bytes(std::int64_t from, std::int64_t count) {
   if (from < 0 || from >= size_ || count <= 0) return {};
   count = std::min(count, size_ - from);
   if (holds(from, count)) return std::span<const std::uint8_t>(window_).subspan(static_cast<std::size_t>(from - base_),
@@ -112,7 +113,7 @@ std::span<const std::uint8_t> PiecedFile::bytes(std::int64_t from, std::int64_t 
   return std::span<const std::uint8_t>(window_).first(std::min(static_cast<std::size_t>(count), have_));
 }
 
-std::span<const std::uint8_t> PiecedFile::peek(std::int64_t from, std::int64_t count) {
+std::span<const std::uint8_t> WindowedFile::peek(std::int64_t from, std::int64_t count) {
   if (from < 0 || from >= size_ || count <= 0) return {};
   count = std::min(count, size_ - from);
   if (holds(from, count)) return std::span<const std::uint8_t>(window_).subspan(static_cast<std::size_t>(from - base_),
@@ -120,7 +121,7 @@ std::span<const std::uint8_t> PiecedFile::peek(std::int64_t from, std::int64_t c
   return apart(from, count);
 }
 
-std::span<const std::uint8_t> PiecedFile::apart(std::int64_t from, std::int64_t count) {
+std::span<const std::uint8_t> WindowedFile::apart(std::int64_t from, std::int64_t count) {
   side_.resize(static_cast<std::size_t>(count));
   return std::span<const std::uint8_t>(side_).first(read(from, side_));
 }

@@ -1,9 +1,9 @@
 #pragma once
-// A regular file read in pieces through one window of bounded size, for a
-// scan from its start to its end that never holds the whole file. Bytes are
-// asked for by their place in the file (0-based); the window moves forward
-// over the file as they are asked for, keeping the bytes it already holds
-// from the new start on, and reads the rest of a piece after them.
+// A regular file read through one window of bounded size, for a scan from
+// its start to its end that never holds the whole file. Bytes are asked for
+// by their place in the file (0-based); the window moves forward over the
+// file as they are asked for, keeping the bytes it already holds from the
+// new start on, and reads the rest of the window after them.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +15,13 @@
 
 namespace ingest {
 
-class PiecedFile {
+class WindowedFile {
  public:
-  // `piece`: the window's size in bytes (at least 16).
-  explicit PiecedFile(std::size_t piece);
-  PiecedFile(const PiecedFile&) = delete;
-  PiecedFile& operator=(const PiecedFile&) = delete;
-  ~PiecedFile() { close(); }
+  // `window`: the window's size in bytes (at least 16).
+  explicit WindowedFile(std::size_t window);
+  WindowedFile(const WindowedFile&) = delete;
+  WindowedFile& operator=(const WindowedFile&) = delete;
+  ~WindowedFile() { close(); }
 
   // Opens a regular file for reading; returns an io status (kNotFound,
   // kNotRegular for folders, FIFOs and devices, which are never opened,
@@ -34,21 +34,21 @@ class PiecedFile {
   std::int64_t size() const { return size_; }
 
   // The first place at or after `from` where `pattern` (at most 16 bytes)
-  // starts, whether or not it lies across the ends of pieces; none when no
+  // starts, whether or not it lies across the ends of windows; none when no
   // later place holds it. Bytes before `from` may leave the window.
   std::optional<std::int64_t> find(std::string_view pattern, std::int64_t from);
 
   // Bytes from..from+count-1, as far as the file holds them (fewer, or none,
   // at its end). They stay valid until the next call. The window moves to
   // start at `from` when they are not all in it (bytes before `from` may
-  // leave it); more than a piece is read apart, the window left as it is.
+  // leave it); more than a window is read apart, the window left as it is.
   std::span<const std::uint8_t> bytes(std::int64_t from, std::int64_t count);
 
   // The same, read apart when they are not all in the window, which stays
   // where it is: a look ahead that does not lose the bytes between.
   std::span<const std::uint8_t> peek(std::int64_t from, std::int64_t count);
 
-  // Bytes read from the file so far, for tests of the pieces.
+  // Bytes read from the file so far, for tests of the windows.
   std::int64_t bytes_read() const { return bytes_read_; }
 
  private:
@@ -63,10 +63,10 @@ class PiecedFile {
     return from >= base_ && from + count <= base_ + static_cast<std::int64_t>(have_);
   }
 
-  std::size_t piece_;
+  std::size_t window_size_;
   int fd_ = -1;
   std::int64_t size_ = 0;
-  std::vector<std::uint8_t> window_;  // a piece at most
+  std::vector<std::uint8_t> window_;  // a window at most
   std::int64_t base_ = 0;        // the file place of the window's first byte
   std::size_t have_ = 0;         // bytes the window holds
   std::vector<std::uint8_t> side_;  // bytes read apart

@@ -1,5 +1,5 @@
-// A file read in pieces finds every "GRIB" the whole file holds, at the same
-// places, and gives the same bytes, wherever the ends of its pieces fall.
+// A file read through a window finds every "GRIB" the whole file holds, at
+// the same places, and gives the same bytes, wherever the window's ends fall.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/io_status.hpp"
-#include "platform/pieced_file.hpp"
+#include "platform/windowed_file.hpp"
 #include "scratch.hpp"
 
 namespace ingest {
@@ -48,10 +48,10 @@ std::vector<Case> cases() {
   return {
       {"hand-worked: two starts", "xxGRIBGRIBx"},
       {"overlapping starts", "GRIGRIBGRIBGRI"},
-      {"\"GRIB\" split across the end of the first piece, at each of its places",
+      {"\"GRIB\" split across the end of the first window, at each of its places",
        std::string(13, '.') + "GRIB" + std::string(14, '.') + "GRIB" + std::string(15, '.') + "GRIB" + "...."},
-      {"messages straddling the ends of pieces", std::string(7, '-') + message(50) + message(50) + message(33)},
-      {"a message longer than a piece, with messages before and after",
+      {"messages straddling the ends of windows", std::string(7, '-') + message(50) + message(50) + message(33)},
+      {"a message longer than a window, with messages before and after",
        message(20) + message(300, 'z') + "--" + message(40)},
       {"a \"GRIB\" inside a message's data", message(30) + inner + message(25)},
       {"a truncated last message", message(40) + message(200).substr(0, 120)},
@@ -63,18 +63,18 @@ std::vector<Case> cases() {
   };
 }
 
-TEST(PiecedFileTest, FindsAndReadsWhatTheWholeFileHolds) {
+TEST(WindowedFileTest, FindsAndReadsWhatTheWholeFileHolds) {
   test::ScratchDir dir;
-  std::vector<std::size_t> pieces;
-  for (std::size_t p = 16; p <= 40; ++p) pieces.push_back(p);
-  for (std::size_t p : {64u, 100u, 1u << 20}) pieces.push_back(p);
+  std::vector<std::size_t> windows;
+  for (std::size_t p = 16; p <= 40; ++p) windows.push_back(p);
+  for (std::size_t p : {64u, 100u, 1u << 20}) windows.push_back(p);
   for (const Case& c : cases()) {
     dir.write("f.grb", c.bytes);
     const std::vector<std::int64_t> expected = whole_file_starts(c.bytes);
     const auto size = static_cast<std::int64_t>(c.bytes.size());
-    for (std::size_t piece : pieces) {
-      SCOPED_TRACE(std::string(c.name) + ", piece " + std::to_string(piece));
-      PiecedFile file(piece);
+    for (std::size_t window : windows) {
+      SCOPED_TRACE(std::string(c.name) + ", window " + std::to_string(window));
+      WindowedFile file(window);
       ASSERT_EQ(file.open(dir.path() / "f.grb"), ios::kOk);
       ASSERT_EQ(file.size(), size);
       std::vector<std::int64_t> found;
@@ -100,15 +100,15 @@ TEST(PiecedFileTest, FindsAndReadsWhatTheWholeFileHolds) {
   }
 }
 
-// The search alone reads each byte of the file once, whatever the pieces.
-TEST(PiecedFileTest, SearchReadsEachByteOnce) {
+// The search alone reads each byte of the file once, whatever the window.
+TEST(WindowedFileTest, SearchReadsEachByteOnce) {
   test::ScratchDir dir;
   std::string bytes;
   for (int k = 0; k < 200; ++k) bytes += message(37 + k % 11) + "GR";
   dir.write("f.grb", bytes);
-  for (std::size_t piece : {16u, 29u, 256u, 1u << 20}) {
-    SCOPED_TRACE(piece);
-    PiecedFile file(piece);
+  for (std::size_t window : {16u, 29u, 256u, 1u << 20}) {
+    SCOPED_TRACE(window);
+    WindowedFile file(window);
     ASSERT_EQ(file.open(dir.path() / "f.grb"), ios::kOk);
     std::size_t found = 0;
     for (std::optional<std::int64_t> at = file.find("GRIB", 0); at; at = file.find("GRIB", *at + 1)) ++found;
@@ -117,11 +117,11 @@ TEST(PiecedFileTest, SearchReadsEachByteOnce) {
   }
 }
 
-TEST(PiecedFileTest, OpensRegularFilesOnly) {
+TEST(WindowedFileTest, OpensRegularFilesOnly) {
   test::ScratchDir dir;
   std::filesystem::create_directories(dir.path() / "folder");
   ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
-  PiecedFile file(64);
+  WindowedFile file(64);
   EXPECT_EQ(file.open(dir.path() / "absent"), ios::kNotFound);
   EXPECT_EQ(file.open(dir.path() / "folder"), ios::kNotRegular);
   EXPECT_EQ(file.open(dir.path() / "pipe"), ios::kNotRegular);  // and no wait for a writer
