@@ -80,6 +80,13 @@ struct ScaledRows {
   }
 };
 
+// The buffer a thread reads blocks of scaled values into, kept
+// from pass to pass (it only grows, to a block of the widest grid met).
+std::vector<float>& block_buffer() {
+  thread_local std::vector<float> buf;
+  return buf;
+}
+
 // The first zero value in storage order (+0 when there is none).
 template <class Rows>
 float first_zero(const Rows& g, std::size_t nx, std::size_t ny) {
@@ -356,23 +363,61 @@ void put_head(std::uint8_t* buf, const PackingValues& pv) {
   put_f32(buf + 8, pv.grn);
 }
 
-// Codes the grid on this thread, block after block of rows, into the
-// records at `buf` (`bytes` long): `block(j, rows)` gives rows j .. j+rows-1
-// of the values as packed, one after the other. Each block's first points
-// chain down the first column, then its rows are coded side by side; each
-// pair of codes then turns into its word, and an odd last code is paired
-// with 0.
-template <class Block>
-void code_in_blocks(const wrtgrd_passes::CodingSteps& cs, double rowstart, std::size_t nx, std::size_t ny,
-                    std::uint8_t* buf, std::size_t bytes, Block&& block) {
+// Codes the grid into the records at `buf` (`bytes` long), the values as
+// packed read through `g` a block of rows at a time. Each block's first
+// points chain down the first column, then its rows are coded side by side;
+// each pair of codes then turns into its word, and an odd last code is
+// paired with 0. On several workers the first column's chain gives each
+// block its start and the blocks are coded side by side in parts (each
+// with its own reading buffer); each part turns the pairs wholly its own,
+// the pairs across parts and the odd last code are turned after.
+template <class Rows>
+void code_rows(const wrtgrd_passes::CodingSteps& cs, double rowstart, const Rows& g, std::size_t nx, std::size_t ny,
+               std::uint8_t* buf, std::size_t bytes) {
+  constexpr std::size_t kRows = wrtgrd_passes::kBlockRows;
   std::uint8_t* const codes = buf + 12;
-  for (std::size_t j = 0; j < ny; j += wrtgrd_passes::kBlockRows) {
-    const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, ny - j);
-    wrtgrd_passes::code_block(cs, block(j, rows), nx, 0, rows, rowstart, codes + j * nx);
+  const std::size_t points = nx * ny;
+  const std::size_t blocks = (ny + kRows - 1) / kRows;
+  const std::size_t parts = parts_for(blocks, points);
+  std::size_t end = 12 + points;
+  if (parts <= 1) {
+    std::vector<float>& rows_buf = block_buffer();
+    for (std::size_t j = 0; j < ny; j += kRows) {
+      const std::size_t rows = std::min(kRows, ny - j);
+      wrtgrd_passes::code_block(cs, g.rows(j, rows, rows_buf), nx, 0, rows, rowstart, codes + j * nx);
+    }
+    if (points % 2 != 0) buf[end++] = 0;
+    words_from_codes(codes, (end - 12) / 2);
+    std::fill(buf + end, buf + bytes, std::uint8_t{0});
+    return;
   }
-  std::size_t end = 12 + nx * ny;
-  if ((nx * ny) % 2 != 0) buf[end++] = 0;
-  words_from_codes(codes, (end - 12) / 2);
+  std::vector<double> starts(blocks);
+  for (std::size_t j = 0; j < ny; ++j) {
+    if (j % kRows == 0) starts[j / kRows] = rowstart;
+    double prev = rowstart;
+    (void)wrtgrd_passes::code_point(cs, g.at(j, 0), prev);
+    rowstart = prev;
+  }
+  auto first_point = [&](std::size_t k) { return std::min(ny, blocks * k / parts * kRows) * nx; };
+  run_parts(parts, [&](std::size_t k) {
+    std::vector<float>& rows_buf = block_buffer();
+    for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
+      const std::size_t j = b * kRows, rows = std::min(kRows, ny - j);
+      double start = starts[b];
+      wrtgrd_passes::code_block(cs, g.rows(j, rows, rows_buf), nx, 0, rows, start, codes + j * nx);
+    }
+    const std::size_t p0 = first_point(k), p1 = first_point(k + 1);
+    const std::size_t first_pair = (p0 + 1) / 2, last_pair = p1 / 2;  // pairs 2p, 2p+1 within [p0, p1)
+    if (last_pair > first_pair) words_from_codes(codes + 2 * first_pair, last_pair - first_pair);
+  });
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::size_t p0 = first_point(k);
+    if (p0 % 2 != 0 && p0 < points) words_from_codes(codes + p0 - 1, 1);
+  }
+  if (points % 2 != 0) {
+    buf[end++] = 0;
+    words_from_codes(codes + points - 1, 1);
+  }
   std::fill(buf + end, buf + bytes, std::uint8_t{0});
 }
 
@@ -383,81 +428,50 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   check_grid(a.size(), nx, ny);
   if (recl < 14 || recl % 2 != 0 || work.size() < coding_work_bytes(nx, ny, recl))
     throw std::invalid_argument("record length " + std::to_string(recl) + " or work buffer for a grid");
-
-  const wrtgrd_passes::CodingSteps cs = coding_steps(pv);
-
   // The records follow one another, so the codes of the grid's points stand
   // one byte each in storage order after the three reals, and every pair of
   // them turns into its word c1*181 + c2 in place: records are an even
   // number of bytes long, so no word straddles two.
-  const std::size_t unx = static_cast<std::size_t>(nx);
-  const std::size_t uny = static_cast<std::size_t>(ny);
-  const std::size_t points = unx * uny;
-  const std::size_t bytes = coding_work_bytes(nx, ny, recl);
-  std::uint8_t* const buf = work.data();
-  std::uint8_t* const codes = buf + 12;
-  put_head(buf, pv);
-
-  double rowstart = pv.afirst;
-  const std::size_t blocks = (uny + wrtgrd_passes::kBlockRows - 1) / wrtgrd_passes::kBlockRows;
-  const std::size_t parts = parts_for(blocks, points);
-  if (parts <= 1) {
-    code_in_blocks(cs, rowstart, unx, uny, buf, bytes, [&](std::size_t j, std::size_t) { return a.data() + j * unx; });
-  } else {
-    // On several workers: the first column's chain gives each block its
-    // start, and the blocks are coded side by side; each part turns the
-    // pairs wholly its own, the pairs across parts and an odd last code
-    // (paired with 0) are turned after.
-    std::size_t end = 12 + points;
-    std::vector<double> starts(blocks);
-    for (std::size_t j = 0; j < uny; ++j) {
-      if (j % wrtgrd_passes::kBlockRows == 0) starts[j / wrtgrd_passes::kBlockRows] = rowstart;
-      double prev = rowstart;
-      (void)wrtgrd_passes::code_point(cs, a[j * unx], prev);
-      rowstart = prev;
-    }
-    auto first_point = [&](std::size_t k) {
-      return std::min(uny, blocks * k / parts * wrtgrd_passes::kBlockRows) * unx;
-    };
-    run_parts(parts, [&](std::size_t k) {
-      for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
-        const std::size_t j = b * wrtgrd_passes::kBlockRows;
-        double start = starts[b];
-        wrtgrd_passes::code_block(cs, a.data(), unx, j, std::min(wrtgrd_passes::kBlockRows, uny - j), start,
-                                  codes + j * unx);
-      }
-      const std::size_t p0 = first_point(k), p1 = first_point(k + 1);
-      const std::size_t first_pair = (p0 + 1) / 2, last_pair = p1 / 2;  // pairs 2p, 2p+1 within [p0, p1)
-      if (last_pair > first_pair) words_from_codes(codes + 2 * first_pair, last_pair - first_pair);
-    });
-    for (std::size_t k = 1; k < parts; ++k) {
-      const std::size_t p0 = first_point(k);
-      if (p0 % 2 != 0 && p0 < points) words_from_codes(codes + p0 - 1, 1);
-    }
-    if (points % 2 != 0) {
-      buf[end++] = 0;
-      words_from_codes(codes + points - 1, 1);
-    }
-    std::fill(buf + end, buf + bytes, std::uint8_t{0});
-  }
-  return static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
+  const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
+  put_head(work.data(), pv);
+  code_rows(coding_steps(pv), pv.afirst, HeldRows{a.data(), unx}, unx, uny, work.data(),
+            coding_work_bytes(nx, ny, recl));
+  return static_cast<std::int32_t>(coding_work_bytes(nx, ny, recl) / static_cast<std::size_t>(recl));
 }
 
 namespace {
 
-// pack_grid on the values as packed, read through `g`.
+// pack_grid on the values as packed, read through `g`: both passes block
+// by block, in parts on several workers, each with its own reading buffer;
+// the parts' statistics merge as scan_rows_in_parts merges them.
 template <class Rows>
 std::optional<PackedGrid> pack_rows(const Rows& g, std::size_t nx, std::size_t ny, float rowref, PackingStep step,
                                     std::int32_t recl) {
-  std::vector<float> buf;
-  auto block = [&](std::size_t j, std::size_t rows) { return g.rows(j, rows, buf); };
-  // The first pass, block by block; the statistics merge as those of parts do.
-  wrtgrd_passes::RowStats s = fresh_stats();
-  for (std::size_t j = 0; j < ny; j += wrtgrd_passes::kBlockRows) {
-    const std::size_t rows = std::min(wrtgrd_passes::kBlockRows, ny - j);
-    const float* v = block(j, rows);
-    if (!wrtgrd_passes::all_finite(v, rows * nx)) return std::nullopt;
-    wrtgrd_passes::scan_rows(v, nx, rows, s);
+  constexpr std::size_t kRows = wrtgrd_passes::kBlockRows;
+  const std::size_t blocks = (ny + kRows - 1) / kRows;
+  const std::size_t parts = parts_for(blocks, nx * ny);
+  std::vector<wrtgrd_passes::RowStats> got(parts, fresh_stats());
+  std::vector<std::uint8_t> finite(parts, 1);
+  run_parts(parts, [&](std::size_t k) {
+    std::vector<float>& rows_buf = block_buffer();
+    for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
+      const std::size_t j = b * kRows, rows = std::min(kRows, ny - j);
+      const float* v = g.rows(j, rows, rows_buf);
+      if (!wrtgrd_passes::all_finite(v, rows * nx)) {
+        finite[k] = 0;
+        return;
+      }
+      wrtgrd_passes::scan_rows(v, nx, rows, got[k]);
+    }
+  });
+  if (std::find(finite.begin(), finite.end(), std::uint8_t{0}) != finite.end()) return std::nullopt;
+  wrtgrd_passes::RowStats s = got[0];
+  for (std::size_t k = 1; k < parts; ++k) {
+    const wrtgrd_passes::RowStats& t = got[k];
+    if (t.lo < s.lo) s.lo = t.lo;
+    if (t.hi > s.hi) s.hi = t.hi;
+    s.nzero += t.nzero;
+    if (t.amin < s.amin) s.amin = t.amin;
   }
   const PackingValues pv = settle_packing(g, nx, ny, rowref, s, step);
   PackedGrid p;
@@ -472,7 +486,7 @@ std::optional<PackedGrid> pack_rows(const Rows& g, std::size_t nx, std::size_t n
   const std::size_t bytes = coding_work_bytes(p.nx, p.ny, recl);
   p.records.resize(bytes);
   put_head(p.records.data(), pv);
-  code_in_blocks(coding_steps(pv), pv.afirst, nx, ny, p.records.data(), bytes, block);
+  code_rows(coding_steps(pv), pv.afirst, g, nx, ny, p.records.data(), bytes);
   return p;
 }
 
@@ -490,6 +504,7 @@ std::optional<PackedGrid> pack_grid(std::span<const float> a, std::int32_t nx, s
   if (p) p->scale = scale;
   return p;
 }
+
 
 namespace {
 
@@ -548,6 +563,7 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
   irec += count;
   return WrtgrdResult{pv.afirst, pv.grn, pv.grx, irec + count};
 }
+
 
 namespace {
 

@@ -65,8 +65,11 @@ struct AheadWork::State {
 
 namespace {
 
-// Threads started on first use, each waiting for the parts of the next run
-// or for work handed ahead; parts come first, as the caller waits for them.
+// Threads started on first use, each waiting for parts of the runs on or
+// for work handed ahead. Several runs may be on at once (one a thread that
+// started one: the stages' thread, or a worker doing work handed ahead); the
+// oldest run's parts are taken first, and parts come before work handed
+// ahead, as their callers wait for them.
 class Pool {
  public:
   explicit Pool(std::size_t threads) {
@@ -89,79 +92,70 @@ class Pool {
     wake_.notify_one();
   }
 
-  // Whether the pool took the run; false while another thread's run is on.
-  bool run(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    std::unique_lock busy(run_mutex_, std::try_to_lock);
-    if (!busy.owns_lock()) return false;
-    {
-      std::lock_guard lock(mutex_);
-      part_ = &part;
-      parts_ = parts;
-      next_ = 0;
-      left_ = parts;
-    }
+  void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    Run r{&part, parts, 0, parts, {}};
+    std::unique_lock lock(mutex_);
+    open_.push_back(&r);
+    lock.unlock();
     // Only as many threads as there are parts beside the caller's are woken.
     for (std::size_t t = 1; t < std::min(parts, threads_.size() + 1); ++t) wake_.notify_one();
-    work();
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return left_ == 0; });
-    part_ = nullptr;
-    return true;
+    lock.lock();
+    // The caller works its own run's parts, then waits for those others took.
+    while (r.next < r.parts) work_one(r, lock);
+    r.finished.wait(lock, [&] { return r.left == 0; });
   }
 
  private:
+  // A run of parts; it lives on its caller's stack until every part is done.
+  struct Run {
+    const std::function<void(std::size_t)>* part;
+    std::size_t parts;
+    std::size_t next;  // the first part not yet taken
+    std::size_t left;  // parts not yet done
+    std::condition_variable finished;
+  };
+
   void serve() {
     in_worker = true;
+    std::unique_lock lock(mutex_);
     for (;;) {
-      std::shared_ptr<AheadWork::State> ahead;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || parts_left() || !ahead_.empty(); });
-        if (stopping_) return;
-        if (!parts_left()) {
-          ahead = std::move(ahead_.front());
-          ahead_.pop_front();
-        }
+      wake_.wait(lock, [&] { return stopping_ || !open_.empty() || !ahead_.empty(); });
+      if (stopping_) return;
+      if (!open_.empty()) {
+        work_one(*open_.front(), lock);
+        continue;
       }
-      if (ahead) {
-        in_part = true;
-        (void)ahead->take_and_do();
-        in_part = false;
-      } else {
-        work();
-      }
+      std::shared_ptr<AheadWork::State> ahead = std::move(ahead_.front());
+      ahead_.pop_front();
+      lock.unlock();
+      (void)ahead->take_and_do();
+      ahead.reset();
+      lock.lock();
     }
   }
 
-  bool parts_left() const { return part_ != nullptr && next_ < parts_; }
-
-  // Takes parts of the run on until none is left; the last part done wakes
-  // the caller. A part is claimed under the lock, so a run cannot end, nor
-  // the next begin, while a part of it is being worked.
-  void work() {
-    std::unique_lock lock(mutex_);
-    while (part_ != nullptr && next_ < parts_) {
-      const std::size_t k = next_++;
-      const std::function<void(std::size_t)>* part = part_;
-      lock.unlock();
-      in_part = true;
-      (*part)(k);
-      in_part = false;
-      lock.lock();
-      if (--left_ == 0) done_.notify_all();
-    }
+  // Takes the next part of `r` (one is left to take) and does it, under
+  // `lock` before and after. A run leaves the open ones when its last part
+  // is taken; the last part done wakes its caller, under the lock, so the
+  // run is not left before that.
+  void work_one(Run& r, std::unique_lock<std::mutex>& lock) {
+    const std::size_t k = r.next++;
+    if (r.next == r.parts) open_.erase(std::find(open_.begin(), open_.end(), &r));
+    const std::function<void(std::size_t)>& part = *r.part;
+    lock.unlock();
+    const bool was_in_part = std::exchange(in_part, true);
+    part(k);
+    in_part = was_in_part;
+    lock.lock();
+    if (--r.left == 0) r.finished.notify_all();
   }
 
   std::vector<std::thread> threads_;
-  std::mutex run_mutex_;
   std::mutex mutex_;
-  std::condition_variable wake_, done_;
+  std::condition_variable wake_;
   bool stopping_ = false;
+  std::deque<Run*> open_;  // runs with parts not yet taken, oldest first
   std::deque<std::shared_ptr<AheadWork::State>> ahead_;
-  const std::function<void(std::size_t)>* part_ = nullptr;
-  std::size_t parts_ = 0;
-  std::size_t next_ = 0;
-  std::size_t left_ = 0;
 };
 
 Pool& pool() {
@@ -179,9 +173,11 @@ std::size_t worker_count() {
 
 void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part) {
   if (parts == 0) return;
-  if (parts == 1 || worker_count() == 1 || in_part || !pool().run(parts, part)) {
+  if (parts == 1 || worker_count() == 1 || in_part) {
     for (std::size_t k = 0; k < parts; ++k) part(k);
+    return;
   }
+  pool().run(parts, part);
 }
 
 std::size_t sharing_workers() { return in_part ? 1 : worker_count(); }

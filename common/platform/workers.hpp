@@ -25,13 +25,14 @@ std::size_t workers_from_setting(const char* text, unsigned cores);
 
 // Runs part(k) for k = 0 .. parts-1 on the workers, the calling thread
 // among them, and returns when every part is done. A part must not throw.
-// Called from inside a part, or while another thread runs parts, the parts
-// run one after the other on the calling thread.
+// Runs started by several threads at once (the stages' thread, work handed
+// ahead) share the workers, the oldest run's parts first; called from
+// inside a part, the parts run one after the other on the calling thread.
 void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part);
 
-// How many threads a run of parts started here would share: 1 on a worker
-// (inside a part or work handed ahead), else worker_count(). A pass chooses
-// its split by it, so work already spread over the workers is not split again.
+// How many threads a run of parts started here would share: 1 inside a
+// part, else worker_count(). A pass chooses its split by it, so a part is
+// not split again.
 std::size_t sharing_workers();
 
 // Whether the calling thread is one of the workers (not the thread that
@@ -40,8 +41,8 @@ bool on_worker_thread();
 
 // Work handed to the workers to be done while the caller goes on, and waited
 // for in its turn. With one worker it is done at once on the calling thread.
-// Runs of parts inside it are worked one after the other on its thread. Work
-// may hand on further work, but must not wait for any.
+// Runs of parts inside it share the workers that are free. Work may hand on
+// further work, but must not wait for any.
 class AheadWork {
  public:
   AheadWork() = default;

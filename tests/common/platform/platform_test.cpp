@@ -286,6 +286,42 @@ TEST(AheadWorkTest, DoneOnceInOrderOfWaitingWithErrorsThrownThere) {
   EXPECT_EQ(std::count(parts.begin(), parts.end(), 1), 64);
 }
 
+// Runs of parts started at once by several threads (work handed ahead
+// and the thread handing it) share the workers: every part of every run is
+// done exactly once and each run returns when its own parts are done. Work
+// handed ahead may split its passes; a part may not.
+TEST(AheadWorkTest, RunsStartedAtOnceShareTheWorkersEachPartDoneOnce) {
+  constexpr std::size_t kWorks = 12, kParts = 48, kRounds = 20;
+  std::vector<std::vector<std::atomic<int>>> done(kWorks + 1);
+  for (auto& d : done) d = std::vector<std::atomic<int>>(kParts * kRounds);
+  std::atomic<bool> split_ahead{true}, split_in_part{false}, returned_early{false};
+  auto rounds = [&](std::size_t w) {
+    for (std::size_t r = 0; r < kRounds; ++r) {
+      run_parts(kParts, [&, w, r](std::size_t k) {
+        if (sharing_workers() != 1) split_in_part = true;
+        ++done[w][r * kParts + k];
+      });
+      // Each run's parts are all done when it returns.
+      for (std::size_t k = 0; k < kParts; ++k)
+        if (done[w][r * kParts + k].load() != 1) returned_early = true;
+    }
+  };
+  std::vector<AheadWork> works;
+  for (std::size_t w = 0; w < kWorks; ++w)
+    works.emplace_back([&, w] {
+      if (sharing_workers() != worker_count()) split_ahead = false;
+      rounds(w);
+    });
+  rounds(kWorks);
+  for (AheadWork& w : works) w.wait();
+  for (const auto& d : done)
+    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](const std::atomic<int>& n) { return n.load() == 1; }),
+              std::ptrdiff_t(kParts * kRounds));
+  EXPECT_TRUE(split_ahead.load());
+  EXPECT_FALSE(split_in_part.load());
+  EXPECT_FALSE(returned_early.load());
+}
+
 TEST(AheadWorkTest, CancelledWorkIsNeverDoneAfterwards) {
   std::atomic<int> runs{0};
   std::vector<AheadWork> works;
