@@ -12,6 +12,7 @@
 #include "geometry/mkltln.hpp"
 #include "geometry/topography.hpp"
 #include "gridfile/fill_new.hpp"
+#include "gridfile/pack_ahead.hpp"
 #include "naming/field_naming.hpp"
 #include "navigation/point_parts.hpp"
 #include "platform/byte_count.hpp"
@@ -190,13 +191,33 @@ void add_masks_and_geometry(DecodedField& field, const DecodedGrid& decoded, Gri
   float* mask = field.data().size() >= n ? field.data().data()
                                          : (own_mask = std::make_unique_for_overwrite<float[]>(n)).get();
   const std::uint8_t* present = field.kbms().data();
+  // MSG0 is 1 where a value is present, MSG1 where none is.
+  const auto mask_of = [present](bool where_present) -> MadeValues {
+    return [present, where_present](std::size_t first, std::size_t count, float* out) {
+      for (std::size_t i = 0; i < count; ++i) out[i] = (present[first + i] != 0) == where_present ? 1.0f : 0.0f;
+    };
+  };
+  const MadeValues masks[2] = {mask_of(true), mask_of(false)};
+  GridFileKeeper& keeper = services.keeper;
+  // With workers to share them, both are packed side by side as their
+  // values are read.
+  std::optional<GridsPackedAhead> ahead;
+  if (sharing_workers() > 1 && p.nxs > 0 && p.nys > 0 && static_cast<std::size_t>(p.nxs) * p.nys <= n) {
+    ahead.emplace(keeper.file().form.packing_step, keeper.file().recl);
+    for (const MadeValues& m : masks) ahead->start(m, p.nxs, p.nys);
+  }
   for (int which = 0; which < 2; ++which) {
-    const bool where_present = which == 0;
+    const Name4 name = make_name4(which == 0 ? "MSG0" : "MSG1");
+    if (ahead) {
+      if (const std::optional<PackedGrid> packed = ahead->take()) {
+        (void)keeper.add_grid(*packed, name, make_name4("0000"), 0);
+        continue;
+      }
+    }
     for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-      for (std::size_t i = first; i < last; ++i) mask[i] = (present[i] != 0) == where_present ? 1.0f : 0.0f;
+      masks[which](first, last - first, mask + first);
     });
-    (void)services.keeper.add_grid({mask, n}, p.nxs, p.nys, 1.0f, make_name4(which == 0 ? "MSG0" : "MSG1"),
-                                   make_name4("0000"), 0);
+    (void)keeper.add_grid({mask, n}, p.nxs, p.nys, 1.0f, name, make_name4("0000"), 0);
   }
   own_mask.reset();
   add_geometry_grids(field, decoded, p, order, places, services);

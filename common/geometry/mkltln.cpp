@@ -4,9 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "console/format.hpp"
+#include "gridfile/pack_ahead.hpp"
 #include "navigation/lambert.hpp"
 #include "navigation/point_parts.hpp"
 #include "navigation/polar_stereographic.hpp"
@@ -133,7 +135,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   // looked up.
   const std::span<const std::int32_t> via =
       n <= n_nav && first_points_in_order(origin, n) ? std::span<const std::int32_t>() : origin;
-  auto at = [&](std::size_t k) -> std::size_t {
+  auto at = [via, n_nav](std::size_t k) -> std::size_t {
     if (!via.empty()) return k < via.size() ? static_cast<std::size_t>(via[k]) : n_nav;
     return k;
   };
@@ -141,11 +143,12 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   // of its navigation point, FILL where it has none.
   const float* const nav_lat = rlat.get();
   const float* const nav_lon = rlon.get();
-  auto lat = [&](std::size_t k) {
+  // (Held by value, so that copies in a loop stay in registers across calls.)
+  const auto lat = [at, nav_lat, n_nav](std::size_t k) {
     const std::size_t i = at(k);
     return i < n_nav ? nav_lat[i] : kFill;
   };
-  auto lon = [&](std::size_t k) {
+  const auto lon = [at, nav_lon, n_nav](std::size_t k) {
     const std::size_t i = at(k);
     return i < n_nav ? nav_lon[i] : kFill;
   };
@@ -153,14 +156,177 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   std::int32_t next = 0;
   const std::int32_t ni = window.i2 - window.i1 + 1;
   const std::int32_t nj = window.j2 - window.j1 + 1;
-  // Each grid is worked out in g, one value a point of `window`: in the work
-  // space itself when those points are stored as they are, else in an array
-  // of its own, from which the stored points take theirs.
   const std::span<const std::int32_t> stored = points.stored;
   const bool reordered = !stored.empty();
+  const auto row_length = static_cast<std::size_t>(ni);
+  enum class Form { latlon, mercator, lambert, polar, other };
+  const Form form = latlon     ? Form::latlon
+                    : mercator ? Form::mercator
+                    : code == "NLCC" ? Form::lambert
+                    : code == "NPST" ? Form::polar
+                                     : Form::other;
+
+  // Each grid's values over the points of `window`, row after row, for any
+  // span of them. The latitudes and longitudes of a span are read in place
+  // where its points are the navigation's own, else gathered into `buf`.
+  struct SpanPositions {
+    const float* la;
+    const float* lo;
+  };
+  const auto positions = [lat, lon, via, n_nav, nav_lat, nav_lon](std::size_t first, std::size_t count,
+                                                                  std::vector<float>& buf) {
+    if (via.empty() && first + count <= n_nav) return SpanPositions{nav_lat + first, nav_lon + first};
+    buf.resize(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+      buf[i] = lat(first + i);
+      buf[count + i] = lon(first + i);
+    }
+    return SpanPositions{buf.data(), buf.data() + count};
+  };
+  const MadeValues latitudes = [&](std::size_t first, std::size_t count, float* out) {
+    std::vector<float> buf;
+    const SpanPositions p = positions(first, count, buf);
+    std::copy_n(p.la, count, out);
+  };
+  const MadeValues longitudes = [&](std::size_t first, std::size_t count, float* out) {
+    std::vector<float> buf;
+    const SpanPositions p = positions(first, count, buf);
+    std::copy_n(p.lo, count, out);
+  };
+  // value(c, s) at every placed point of a span from the cosine and sine of
+  // its latitude, kept for the next point of the same latitude (every point
+  // of a row on many grids); FILL elsewhere.
+  const auto by_latitude = [&](std::size_t first, std::size_t count, float* out, const auto& value) {
+    std::vector<float> buf;
+    const SpanPositions p = positions(first, count, buf);
+    std::uint32_t sines_of = 0;
+    bool have_sines = false;
+    float c = 0.0f, s = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+      const float la = p.la[i];
+      if (!placed(la, p.lo[i])) {
+        out[i] = kFill;
+        continue;
+      }
+      if (const auto bits = std::bit_cast<std::uint32_t>(la); !have_sines || bits != sines_of) {
+        c = std::cos(la * kRad);
+        s = std::sin(la * kRad);
+        sines_of = bits;
+        have_sines = true;
+      }
+      out[i] = value(c, s);
+    }
+  };
+  // Grid length; the column of point k is i1 + k mod NI.
+  const float true_lat_cos = mercator ? std::cos(0.001f * static_cast<float>(kgds[8]) * kRad) : 1.0f;
+  const MadeValues grid_lengths = [&](std::size_t first, std::size_t count, float* out) {
+    switch (form) {
+      case Form::polar:
+        // Map factor of the projection from the pole it is centred on.
+        by_latitude(first, count, out, [&](float, float s) {
+          return hemisphere != 0.0f ? (hemisphere * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
+        });
+        return;
+      case Form::latlon:
+        by_latitude(first, count, out, [&](float c, float) { return spacing * c; });
+        return;
+      case Form::mercator:
+        by_latitude(first, count, out,
+                    [&](float c, float) { return true_lat_cos != 0.0f ? spacing * c / true_lat_cos : kFill; });
+        return;
+      case Form::other:
+        std::fill_n(out, count, kFill);
+        return;
+      case Form::lambert:
+        break;
+    }
+    // Distance to the neighbours in the row: one step at the row's ends,
+    // two steps around the other points.
+    std::size_t column = first % row_length;
+    for (std::size_t k = first; k < first + count; ++k, column = column + 1 == row_length ? 0 : column + 1) {
+      float& g = out[k - first];
+      const float la = lat(k);
+      if (!placed(la, lon(k))) {
+        g = kFill;
+        continue;
+      }
+      const std::int32_t i = window.i1 + static_cast<std::int32_t>(column);
+      std::size_t p = k, q = k;
+      float factor = 55555.555f, cosine = 0.0f;
+      if (i == window.i1 || ni == 1) {
+        q = k + 1 < n ? k + 1 : k;
+        factor = 111111.11f;
+      } else if (i == window.i2) {
+        p = k - 1;
+        factor = 111111.11f;
+      } else {
+        p = k - 1;
+        q = k + 1;
+        cosine = std::cos(la * kRad);
+      }
+      const float lat1 = lat(p), lon1 = lon(p), lat2 = lat(q), lon2 = lon(q);
+      if (!placed(lat1, lon1) || !placed(lat2, lon2)) {
+        g = kFill;
+      } else {
+        if (factor == 111111.11f) cosine = std::cos((lat1 + lat2) / 2.0f * kRad);
+        const float dlat = lat2 - lat1, dlon = short_way(lon2 - lon1) * cosine;
+        g = factor * std::sqrt(dlat * dlat + 1e-20f + dlon * dlon);
+      }
+    }
+  };
+  // The Coriolis parameter, from the sine of each latitude.
+  const MadeValues coriolis_values = [&](std::size_t first, std::size_t count, float* out) {
+    by_latitude(first, count, out, [](float, float s) { return coriolis_of_sine(s); });
+  };
+  const bool conformal = form == Form::polar || form == Form::lambert;
+  const MadeValues north_offsets = [&](std::size_t first, std::size_t count, float* out) {
+    std::vector<float> buf;
+    const SpanPositions p = positions(first, count, buf);
+    if (latlon || mercator) {
+      for (std::size_t i = 0; i < count; ++i) out[i] = placed(p.la[i], p.lo[i]) ? 0.0f : kFill;
+    } else if (conformal && hemisphere != 0.0f) {
+      for (std::size_t i = 0; i < count; ++i)
+        out[i] = placed(p.la[i], p.lo[i]) ? north_direction_offset(values[0], p.lo[i], hemisphere) : kFill;
+    } else {
+      std::fill_n(out, count, kFill);
+    }
+  };
+  const MadeValues columns = [&](std::size_t first, std::size_t count, float* out) {
+    std::size_t column = first % row_length;
+    for (std::size_t k = 0; k < count; ++k, column = column + 1 == row_length ? 0 : column + 1)
+      out[k] = static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
+  };
+  const MadeValues rows = [&](std::size_t first, std::size_t count, float* out) {
+    std::size_t column = first % row_length;
+    std::size_t row = first / row_length;
+    for (std::size_t k = 0; k < count; ++k) {
+      out[k] = static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
+      if (++column == row_length) {
+        column = 0;
+        ++row;
+      }
+    }
+  };
+
+  // With workers to share them, these grids, when stored as worked out, are
+  // packed side by side ahead of their turn, each from its values as they
+  // are read, and added in their turn (in this order); otherwise each is
+  // worked out whole in its turn, and so is the extra grid.
+  std::optional<GridsPackedAhead> ahead;
+  if (!reordered && sharing_workers() > 1) {
+    ahead.emplace(target.file.form.packing_step, target.file.recl);
+    for (const MadeValues* v :
+         {&latitudes, &longitudes, &grid_lengths, &coriolis_values, &north_offsets, &columns, &rows})
+      ahead->start(*v, ni, nj);
+  }
+
+  // Each grid worked out whole is worked out in g, one value a point of
+  // `window`: in the work space itself when those points are stored as they
+  // are, else in an array of its own, from which the stored points take
+  // theirs.
   std::unique_ptr<float[]> own_grid;
   float* g = reordered ? (own_grid = std::make_unique_for_overwrite<float[]>(n)).get() : a.data();
-  auto add = [&](std::string_view name) {
+  auto add_worked_out = [&](std::string_view name) {
     std::int32_t out_ni = ni, out_nj = nj;
     std::size_t out = n;
     if (reordered) {
@@ -178,163 +344,54 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
                   make_name4("0000"), 0, target.date, target.maxrec, io)
                .next;
   };
-  // Fills g[k] with value(k) for every point, in parts.
-  auto fill_work = [&](const auto& value) {
-    for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-      for (std::size_t k = first; k < last; ++k) g[k] = value(k);
-    });
+  auto work_out = [&](const MadeValues& v) {
+    for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) { v(first, last - first, g + first); });
+  };
+  auto add = [&](std::string_view name, const MadeValues& v) {
+    if (ahead) {
+      if (const std::optional<PackedGrid> packed = ahead->take()) {
+        next = ADDGRD(target.file, target.inventory, *packed, make_name4(name), make_name4("0000"), 0, target.date,
+                      target.maxrec, io)
+                   .next;
+        return;
+      }
+    }
+    work_out(v);
+    add_worked_out(name);
   };
 
-  fill_work([&](std::size_t k) { return lat(k); });
-  add("ALAT");
-  fill_work([&](std::size_t k) { return lon(k); });
-  add("ALON");
+  add("ALAT", latitudes);
+  add("ALON", longitudes);
   if (settings.extra && !settings.extra_name.empty()) {
-    std::vector<float> values(n_nav, 0.0f);
+    std::vector<float> extra(n_nav, 0.0f);
     const NavigatedPoints navigated{kgds[0], lon_sense(settings.nav, kgds[0]), nret, {nav_lat, n_nav},
                                     {nav_lon, n_nav}};
-    if (settings.extra(kgds, navigated, navigation_lines, values)) {
-      fill_work([&](std::size_t k) {
-        const std::size_t i = at(k);
-        return i < n_nav ? values[i] : 0.0f;
+    if (settings.extra(kgds, navigated, navigation_lines, extra)) {
+      work_out([&](std::size_t first, std::size_t count, float* out) {
+        for (std::size_t k = first; k < first + count; ++k) {
+          const std::size_t i = at(k);
+          out[k - first] = i < n_nav ? extra[i] : 0.0f;
+        }
       });
-      add(settings.extra_name);
+      add_worked_out(settings.extra_name);
     }
   }
 
-  // The column of point k is i1 + k mod NI and its row j1 + k div NI;
-  // a part starts from those of its first point and steps along.
-  const auto row_length = static_cast<std::size_t>(ni);
-  enum class Form { latlon, mercator, lambert, polar, other };
-  const Form form = latlon     ? Form::latlon
-                    : mercator ? Form::mercator
-                    : code == "NLCC" ? Form::lambert
-                    : code == "NPST" ? Form::polar
-                                     : Form::other;
-
-  // Grid length and Coriolis parameter.
   io.con.write(" CALCULATING GRID POINT FFFF/DMAP");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  const float true_lat_cos = mercator ? std::cos(0.001f * static_cast<float>(kgds[8]) * kRad) : 1.0f;
-  for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-    std::size_t column = first % row_length;
-    // The cosine and sine of the latitude before, kept for the next point of
-    // the same latitude (every point of a row on many grids).
-    std::uint32_t sines_of = 0;
-    bool have_sines = false;
-    float c = 0.0f, s = 0.0f;
-    for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1) {
-      const float la = lat(k);
-      if (!placed(la, lon(k))) {
-        g[k] = kFill;
-        continue;
-      }
-      if (const auto bits = std::bit_cast<std::uint32_t>(la); !have_sines || bits != sines_of) {
-        c = std::cos(la * kRad);
-        s = std::sin(la * kRad);
-        sines_of = bits;
-        have_sines = true;
-      }
-      switch (form) {
-        case Form::polar:
-          // Map factor of the projection from the pole it is centred on.
-          g[k] = hemisphere != 0.0f ? (hemisphere * s + 1.0f) * spacing / (sin_true + 1.0f) : kFill;
-          break;
-        case Form::latlon:
-          g[k] = spacing * c;
-          break;
-        case Form::mercator:
-          g[k] = true_lat_cos != 0.0f ? spacing * c / true_lat_cos : kFill;
-          break;
-        case Form::lambert: {
-          // Distance to the neighbours in the row: one step at the row's
-          // ends, two steps around the other points.
-          const std::int32_t i = window.i1 + static_cast<std::int32_t>(column);
-          std::size_t p = k, q = k;
-          float factor = 55555.555f, cosine = c;
-          if (i == window.i1 || ni == 1) {
-            q = k + 1 < n ? k + 1 : k;
-            factor = 111111.11f;
-          } else if (i == window.i2) {
-            p = k - 1;
-            factor = 111111.11f;
-          } else {
-            p = k - 1;
-            q = k + 1;
-          }
-          const float lat1 = lat(p), lon1 = lon(p), lat2 = lat(q), lon2 = lon(q);
-          if (!placed(lat1, lon1) || !placed(lat2, lon2)) {
-            g[k] = kFill;
-          } else {
-            if (factor == 111111.11f) cosine = std::cos((lat1 + lat2) / 2.0f * kRad);
-            const float dlat = lat2 - lat1, dlon = short_way(lon2 - lon1) * cosine;
-            g[k] = factor * std::sqrt(dlat * dlat + 1e-20f + dlon * dlon);
-          }
-          break;
-        }
-        case Form::other:
-          g[k] = kFill;
-          break;
-      }
-    }
-  });
-  add("DMAP");
-  // The Coriolis parameter, from the sine of each latitude (kept, as above,
-  // for the points that repeat it).
-  for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-    std::uint32_t sine_of = 0;
-    bool have_sine = false;
-    float s = 0.0f;
-    for (std::size_t k = first; k < last; ++k) {
-      const float la = lat(k);
-      if (!placed(la, lon(k))) {
-        g[k] = kFill;
-        continue;
-      }
-      if (const auto bits = std::bit_cast<std::uint32_t>(la); !have_sine || bits != sine_of) {
-        s = std::sin(la * kRad);
-        sine_of = bits;
-        have_sine = true;
-      }
-      g[k] = coriolis_of_sine(s);
-    }
-  });
-  add("FFFF");
+  add("DMAP", grid_lengths);
+  add("FFFF", coriolis_values);
 
   io.con.write(" CALCULATING GRID POINT NORTH DIRECTION OFFSET");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  const bool conformal = form == Form::polar || form == Form::lambert;
-  fill_work([&](std::size_t k) {
-    const float lo = lon(k);
-    if (!placed(lat(k), lo)) return kFill;
-    if (latlon || mercator) return 0.0f;
-    if (conformal && hemisphere != 0.0f) return north_direction_offset(values[0], lo, hemisphere);
-    return kFill;
-  });
-  add("EDIR");
+  add("EDIR", north_offsets);
 
   io.con.write(" CALCULATING GRID POINT X DIRECTION");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-    std::size_t column = first % row_length;
-    for (std::size_t k = first; k < last; ++k, column = column + 1 == row_length ? 0 : column + 1)
-      g[k] = static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
-  });
-  add("GRDX");
+  add("GRDX", columns);
   io.con.write(" CALCULATING GRID POINT Y DIRECTION");
   write_progress_lines(io.con, static_cast<std::int64_t>(n), npts, false, ProgressArithmetic::hundred_n_over_total);
-  for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-    std::size_t column = first % row_length;
-    std::size_t row = first / row_length;
-    for (std::size_t k = first; k < last; ++k) {
-      g[k] = static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
-      if (++column == row_length) {
-        column = 0;
-        ++row;
-      }
-    }
-  });
-  add("GRDY");
+  add("GRDY", rows);
   return next;
 }
 

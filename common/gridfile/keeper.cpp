@@ -98,6 +98,13 @@ AddedGrid GridFileKeeper::add_grid(const GridSegments& segments, std::int32_t nx
   return {ADDGR3(file_, inventory_, segments, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_), first};
 }
 
+AddedGrid GridFileKeeper::add_grid(const PackedGrid& packed, const Name4& pname, const Name4& lname,
+                                   std::int32_t fhour) {
+  create_if_new();
+  const bool first = file_.nrec == 2;
+  return {ADDGRD(file_, inventory_, packed, pname, lname, fhour, date_, form_.slot_limit, io_), first};
+}
+
 void GridFileKeeper::finish() {
   ADDINV(file_, inventory_, io_);
   file_.close();

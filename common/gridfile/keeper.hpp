@@ -102,6 +102,8 @@ class GridFileKeeper {
                      const Name4& lname, std::int32_t fhour, const PackedGrid* packed = nullptr);
   AddedGrid add_grid(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale, const Name4& pname,
                      const Name4& lname, std::int32_t fhour);
+  // One whose values are not held, packed ahead for the file.
+  AddedGrid add_grid(const PackedGrid& packed, const Name4& pname, const Name4& lname, std::int32_t fhour);
 
   // ADDINV with the file's own tag and grid description, then closes the
   // file. The retry letter and names are cleared; tag() and grid() stay

@@ -63,9 +63,14 @@ std::string adding_grid_line(std::int32_t nrec, const Name4& pname, const Name4&
 
 }  // namespace
 
-AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<float> a, std::int32_t nx,
-                    std::int32_t ny, float scale, const Name4& pname, const Name4& lname, std::int32_t fhour,
-                    const GridDate& date, std::int32_t maxrec, Io io, const PackedGrid* packed) {
+namespace {
+
+// ADDGRD with the grid's records written by `write` (WRTGRD on the values
+// or on their packing).
+template <class Write>
+AddgrdResult add_grid(OpenGridFile& file, GridInventory& inventory, std::int32_t nx, std::int32_t ny,
+                      const Name4& pname, const Name4& lname, std::int32_t fhour, const GridDate& date,
+                      std::int32_t maxrec, Io io, Write&& write) {
   if (file.finished) throw std::logic_error("grid added to a finished grid file");
   if (file.header.nperblk < 2) throw std::logic_error("grid file without a block layout");
   const bool adding_grid_reports = file.form.reports == StoreReports::adding_grid;
@@ -109,7 +114,7 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
   std::int32_t irec = first;
   WrtgrdResult w;
   try {
-    w = WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form, packed);
+    w = write(irec);
   } catch (...) {
     // A grid not written whole is not entered in the index.
     inventory.set(file.nrec, GridIndexEntry{});
@@ -124,6 +129,22 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
     file.nrec += 1;
   }
   return AddgrdResult{w.afirst, w.grn, w.grx, w.next};
+}
+
+}  // namespace
+
+AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<float> a, std::int32_t nx,
+                    std::int32_t ny, float scale, const Name4& pname, const Name4& lname, std::int32_t fhour,
+                    const GridDate& date, std::int32_t maxrec, Io io, const PackedGrid* packed) {
+  return add_grid(file, inventory, nx, ny, pname, lname, fhour, date, maxrec, io, [&](std::int32_t& irec) {
+    return WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form, packed);
+  });
+}
+
+AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, const PackedGrid& packed, const Name4& pname,
+                    const Name4& lname, std::int32_t fhour, const GridDate& date, std::int32_t maxrec, Io io) {
+  return add_grid(file, inventory, packed.nx, packed.ny, pname, lname, fhour, date, maxrec, io,
+                  [&](std::int32_t& irec) { return WRTGRD(packed, file.unit, irec, file.recl, io, file.form); });
 }
 
 AddgrdResult ADDGR3(OpenGridFile& file, GridInventory& inventory, const GridSegments& segments, std::int32_t nx,

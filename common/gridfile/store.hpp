@@ -83,6 +83,11 @@ AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<floa
                     std::int32_t ny, float scale, const Name4& pname, const Name4& lname, std::int32_t fhour,
                     const GridDate& date, std::int32_t maxrec, Io io, const PackedGrid* packed = nullptr);
 
+// ADDGRD of a grid whose values are not held, packed ahead for the file
+// (WRTGRD on `packed`).
+AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, const PackedGrid& packed, const Name4& pname,
+                    const Name4& lname, std::int32_t fhour, const GridDate& date, std::int32_t maxrec, Io io);
+
 // ADDGR3: ADDGRD on the collected program's composite held in segments
 // (wrtgrd.hpp); the segments are scaled in place like ADDGRD's array. The
 // file is expected to be of the collected form.

@@ -80,7 +80,22 @@ struct ScaledRows {
   }
 };
 
-// The buffer a thread reads blocks of scaled values into, kept
+struct MadeRows {
+  const MadeValues& values;
+  std::size_t nx;
+  float at(std::size_t j, std::size_t i) const {
+    float v = 0.0f;
+    values(j * nx + i, 1, &v);
+    return v;
+  }
+  const float* rows(std::size_t j, std::size_t count, std::vector<float>& buf) const {
+    buf.resize(count * nx);
+    values(j * nx, count * nx, buf.data());
+    return buf.data();
+  }
+};
+
+// The buffer a thread reads blocks of scaled or made values into, kept
 // from pass to pass (it only grows, to a block of the widest grid met).
 std::vector<float>& block_buffer() {
   thread_local std::vector<float> buf;
@@ -501,12 +516,59 @@ std::optional<PackedGrid> pack_grid(std::span<const float> a, std::int32_t nx, s
   std::optional<PackedGrid> p = scaling_applies(scale)
                                     ? pack_rows(ScaledRows{a.data(), unx, scale}, unx, uny, rowref, step, recl)
                                     : pack_rows(HeldRows{a.data(), unx}, unx, uny, rowref, step, recl);
-  if (p) p->scale = scale;
+  if (p) {
+    p->scale = scale;
+    p->first = a[0];
+  }
   return p;
 }
 
+std::optional<PackedGrid> pack_made_grid(const MadeValues& values, std::int32_t nx, std::int32_t ny,
+                                         PackingStep step, std::int32_t recl) {
+  if (nx < 1 || ny < 1) check_grid(0, nx, ny);
+  if (recl < 14 || recl % 2 != 0) return std::nullopt;
+  const MadeRows g{values, static_cast<std::size_t>(nx)};
+  const float first = g.at(0, 0);
+  std::optional<PackedGrid> p =
+      pack_rows(g, static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), first, step, recl);
+  if (p) p->first = first;
+  return p;
+}
+
+GridsPackedAhead::~GridsPackedAhead() {
+  for (const std::unique_ptr<Grid>& g : grids_) g->work.cancel();
+}
+
+void GridsPackedAhead::start(const MadeValues& values, std::int32_t nx, std::int32_t ny) {
+  auto g = std::make_unique<Grid>();
+  Grid* const at = g.get();
+  grids_.push_back(std::move(g));
+  at->work = AheadWork([at, &values, nx, ny, step = step_, recl = recl_] {
+    at->packed = pack_made_grid(values, nx, ny, step, recl);
+  });
+}
+
+std::optional<PackedGrid> GridsPackedAhead::take() {
+  if (grids_.empty()) throw std::logic_error("no grid packed ahead to take");
+  const std::unique_ptr<Grid> g = std::move(grids_.front());
+  grids_.pop_front();
+  g->work.wait();
+  return std::move(g->packed);
+}
 
 namespace {
+
+// The grid's records, `count` of them from record irec, in one write;
+// irec moves on past them.
+void write_grid_records(DirectFile& unit, std::int32_t& irec, std::span<const std::uint8_t> records,
+                        std::int32_t count) {
+  std::int64_t failed = irec;
+  if (unit.write_records(irec, records, failed) != 0) {
+    irec = static_cast<std::int32_t>(failed);
+    throw FatalIoError{4, unit.name(), "write of record " + std::to_string(failed) + " failed"};
+  }
+  irec += count;
+}
 
 // Whether `packed` was made on this grid with this scale (to the bit: the
 // first value times the scale starts the first column's chain even where no
@@ -554,16 +616,21 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
     count = code_grid(a, nx, ny, pv, recl, words);
     records = std::span<const std::uint8_t>(words).first(bytes);
   }
-  // The grid's records go out in one write.
-  std::int64_t failed = irec;
-  if (unit.write_records(irec, records, failed) != 0) {
-    irec = static_cast<std::int32_t>(failed);
-    throw FatalIoError{4, unit.name(), "write of record " + std::to_string(failed) + " failed"};
-  }
-  irec += count;
+  write_grid_records(unit, irec, records, count);
   return WrtgrdResult{pv.afirst, pv.grn, pv.grx, irec + count};
 }
 
+WrtgrdResult WRTGRD(const PackedGrid& packed, DirectFile& unit, std::int32_t& irec, std::int32_t recl, Io io,
+                    const GridStoreForm& form) {
+  if (!fits(packed, packed.nx, packed.ny, packed.scale, form.packing_step, recl))
+    throw std::invalid_argument("grid packed for another record length or step");
+  if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(packed.first).i16(packed.nx).i16(packed.ny));
+  if (form.packing_log_lines)
+    io.log.write(FreeLine("GRN,GRX,RANGE=").real(packed.grn).real(packed.grx).real(packed.range));
+  const auto count = static_cast<std::int32_t>(packed.records.size() / static_cast<std::size_t>(recl));
+  write_grid_records(unit, irec, packed.records, count);
+  return WrtgrdResult{packed.afirst, packed.grn, packed.grx, irec + count};
+}
 
 namespace {
 

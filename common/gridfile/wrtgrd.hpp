@@ -83,6 +83,13 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
                     const GridStoreForm& form = kDefaultStore, const PackedGrid* packed = nullptr);
 
+// WRTGRD of a grid whose values are not held: writes the records of
+// `packed` (pack_made_grid, or pack_grid on values not kept), with the
+// log lines packing them here writes. It must have been made with this
+// record length and form.packing_step, else std::invalid_argument.
+WrtgrdResult WRTGRD(const PackedGrid& packed, DirectFile& unit, std::int32_t& irec, std::int32_t recl, Io io,
+                    const GridStoreForm& form = kDefaultStore);
+
 // The collected program's composite, held as three segments of 16000 points:
 // point p (1-based) is element p - 16000*(s-1) of segment s = (p-1)/16000 + 1.
 inline constexpr std::int32_t kSegmentPoints = 16'000;

@@ -13,6 +13,7 @@ namespace ingest {
 struct PackedGrid {
   std::int32_t nx = 0, ny = 0;   // the grid: the first NX*NY values, row after row
   float scale = 1.0f;            // the scale factor the values were packed with
+  float first = 0.0f;            // the first value as given, before the scale
   bool reciprocal_step = false;  // the step taken as a product by the reciprocal
   std::int32_t recl = 0;         // the record length the records were laid out in
   float afirst = 0.0f, grn = 0.0f, grx = 0.0f, range = 0.0f;  // the packing's values

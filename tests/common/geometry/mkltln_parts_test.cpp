@@ -8,6 +8,7 @@
 
 #include "gridfile/layout.hpp"
 #include "navigation/point_parts.hpp"
+#include "platform/workers.hpp"
 #include "scratch.hpp"
 
 namespace ingest {
@@ -46,8 +47,10 @@ struct GeometryRun {
   std::string con, log;
 };
 
-// The geometry grids of the case in a new file, each pass split into `parts`.
-GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::ScratchDir& dir) {
+// The geometry grids of the case in a new file, each pass split into
+// `parts`; `in_turn`: made inside a part of a run, where nothing is shared
+// with the workers (no grid is packed ahead).
+GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::ScratchDir& dir, bool in_turn = false) {
   const ForcedPointParts split(parts);
   const std::int32_t ni = c.window.i2 - c.window.i1 + 1, nj = c.window.j2 - c.window.j1 + 1;
   const std::int64_t stored = static_cast<std::int64_t>(ni) * nj;
@@ -62,7 +65,7 @@ GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::Scratch
   OpenGridFile file;
   GridInventory inventory(1000);
   file.start_new(header, grid_geometry(stored));
-  const std::string name = std::string(c.name) + "." + std::to_string(parts);
+  const std::string name = std::string(c.name) + (in_turn ? ".T" : ".") + std::to_string(parts);
   if (file.create(name) != 0) throw std::runtime_error("cannot create " + name);
   CaptureSink con, log;
   const Io io{con, log};
@@ -72,15 +75,26 @@ GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::Scratch
   std::vector<std::int32_t> turned;
   if (c.turned)
     for (std::int64_t k = stored - 1; k >= 0; --k) turned.push_back(static_cast<std::int32_t>(k));
-  (void)MKLTLN(work, c.kgds, values, c.code, GeometryPoints{c.window, origin, turned, ni, nj}, c.nx * c.ny,
-               GeometryTarget{file, inventory, GridDate{2026, 12, 12, 0}, 1000}, io);
+  const auto make = [&] {
+    (void)MKLTLN(work, c.kgds, values, c.code, GeometryPoints{c.window, origin, turned, ni, nj}, c.nx * c.ny,
+                 GeometryTarget{file, inventory, GridDate{2026, 12, 12, 0}, 1000}, io);
+  };
+  if (in_turn) {
+    run_parts(2, [&](std::size_t k) {
+      if (k == 0) make();
+    });
+  } else {
+    make();
+  }
   ADDINV(file, inventory, io);
   file.close();
   return {dir.read(name), con.bytes(), log.bytes()};
 }
 
 // Every pass of the geometry grids gives the same grids and lines however
-// its points are split: at row ends, inside rows, one point a part.
+// its points are split: at row ends, inside rows, one point a part; and so
+// do grids packed side by side ahead of their turn (as on several workers)
+// and grids worked out whole in their turn.
 TEST(MkltlnPartsTest, GridsDoNotDependOnTheSplit) {
   const Kgds lambert = kgds_of({{1, 3}, {2, 23}, {3, 17}, {4, 20000}, {5, -120000}, {6, 8}, {7, -95000},
                                 {8, 40000}, {9, 40000}, {10, 0}, {11, 64}, {12, 25000}, {13, 25000}});
@@ -118,6 +132,10 @@ TEST(MkltlnPartsTest, GridsDoNotDependOnTheSplit) {
   for (const GeometryCase& c : cases) {
     SCOPED_TRACE(c.name);
     const GeometryRun whole = run_geometry(c, 1, dir);
+    const GeometryRun in_turn = run_geometry(c, 1, dir, true);
+    EXPECT_TRUE(in_turn.file == whole.file);
+    EXPECT_EQ(in_turn.con, whole.con);
+    EXPECT_EQ(in_turn.log, whole.log);
     const std::size_t stored = static_cast<std::size_t>(c.window.points());
     for (std::size_t parts : {std::size_t{2}, std::size_t{3}, std::size_t{7}, stored}) {
       SCOPED_TRACE(parts);

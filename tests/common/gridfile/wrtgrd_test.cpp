@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -752,7 +753,9 @@ void expect_same(const Written& got, const Written& want) {
   EXPECT_EQ(bits(got.result.grx), bits(want.result.grx));
   EXPECT_EQ(got.result.next, want.result.next);
   ASSERT_EQ(got.values.size(), want.values.size());
-  EXPECT_EQ(0, std::memcmp(got.values.data(), want.values.data(), got.values.size() * sizeof(float)));
+  if (!got.values.empty()) {
+    EXPECT_EQ(0, std::memcmp(got.values.data(), want.values.data(), got.values.size() * sizeof(float)));
+  }
 }
 
 // A grid packed ahead (pack_grid, values read only) stands for WRTGRD's own
@@ -825,6 +828,105 @@ TEST(WrtgrdTest, GridsPackedAheadStandWhereTheyFit) {
   large[5] = 3.0e38f;
   EXPECT_TRUE(pack_grid(large, 8, 8, 1.0f, PackingStep::divide, 14).has_value());
   EXPECT_FALSE(pack_grid(large, 8, 8, 100.0f, PackingStep::divide, 14).has_value());  // infinite once scaled
+}
+
+// What WRTGRD writes and logs for a grid whose values are not held.
+Written write_packed(const std::string& name, const PackedGrid& packed, PackingStep step) {
+  DirectFile unit;
+  EXPECT_EQ(unit.open(name, packed.recl, OpenMode::CreateNew), 0);
+  CaptureSink con, log;
+  std::int32_t irec = 1;
+  GridStoreForm form;
+  form.packing_step = step;
+  Written w;
+  w.result = WRTGRD(packed, unit, irec, packed.recl, Io{con, log}, form);
+  unit.close();
+  w.file = test::read_file(name);
+  w.lines = log.lines();
+  return w;
+}
+
+// A grid whose values are made as the passes read them (the constant grids
+// of a new file) packs as those values held would, and a packing written
+// without its values (WRTGRD on the packing alone) gives the file, the
+// lines and the result WRTGRD gives on the values, with any scale. Values
+// that are not finite give no packing; a packing for another record length
+// or step is refused. Grids packed side by side on the workers are taken
+// in the order they were started, each as packed alone, and what a values'
+// function throws comes out where its grid is taken; grids not taken are
+// dropped.
+TEST(WrtgrdTest, GridsWhoseValuesAreNotHeldWriteAsTheirValues) {
+  test::ScratchDir dir;
+  dir.enter();
+  struct Case {
+    const char* name;
+    int nx, ny;
+    std::function<float(int, int)> value;
+  };
+  const std::vector<Case> cases = {
+      {"latitudes over several parts", 1440, 721, [](int, int j) { return -90.0f + 0.25f * float(j); }},
+      {"columns", 93, 65, [](int i, int) { return float(i + 1); }},
+      {"mask with holes", 37, 29, [](int i, int j) { return (i * 7 + j * 3) % 11 == 0 ? 0.0f : 1.0f; }},
+      {"constant", 40, 30, [](int, int) { return -9999.0f; }},
+      {"one row", 3001, 1, [](int i, int) { return std::sin(0.01f * float(i)); }},
+      {"one point", 1, 1, [](int, int) { return 7.5f; }},
+  };
+  int file = 0;
+  auto next_name = [&] { return "M" + std::to_string(++file) + ".DAT"; };
+  for (const Case& c : cases) {
+    std::vector<float> field(std::size_t(c.nx) * std::size_t(c.ny));
+    for (int j = 0; j < c.ny; ++j)
+      for (int i = 0; i < c.nx; ++i) field[std::size_t(j) * std::size_t(c.nx) + std::size_t(i)] = c.value(i, j);
+    const MadeValues made = [&](std::size_t first, std::size_t count, float* out) {
+      std::copy_n(field.begin() + std::ptrdiff_t(first), count, out);
+    };
+    const std::int32_t recl = grid_geometry(std::int64_t(c.nx) * c.ny).recl;
+    for (PackingStep step : {PackingStep::divide, PackingStep::reciprocal}) {
+      SCOPED_TRACE(std::string(c.name) + (step == PackingStep::divide ? ", divide" : ", reciprocal"));
+      const std::optional<PackedGrid> as_made = pack_made_grid(made, c.nx, c.ny, step, recl);
+      const std::optional<PackedGrid> as_held = pack_grid(field, c.nx, c.ny, 1.0f, step, recl);
+      ASSERT_TRUE(as_made && as_held);
+      EXPECT_EQ(as_made->records, as_held->records);
+      EXPECT_EQ(bits(as_made->first), bits(field[0]));
+      for (float scale : {1.0f, 0.01f}) {
+        const std::optional<PackedGrid> packed =
+            scale == 1.0f ? as_made : pack_grid(field, c.nx, c.ny, scale, step, recl);
+        std::vector<float> a = field;
+        Written want = write_grid(next_name(), a, c.nx, c.ny, scale, step, nullptr);
+        want.values.clear();
+        expect_same(write_packed(next_name(), *packed, step), want);
+      }
+      PackedGrid other_recl = *as_made;
+      other_recl.recl = recl + 2;
+      EXPECT_THROW(write_packed(next_name(), other_recl, step), std::invalid_argument);
+      const PackingStep other = step == PackingStep::divide ? PackingStep::reciprocal : PackingStep::divide;
+      EXPECT_THROW(write_packed(next_name(), *as_made, other), std::invalid_argument);
+    }
+  }
+  const MadeValues with_nan = [](std::size_t first, std::size_t count, float* out) {
+    for (std::size_t k = 0; k < count; ++k) out[k] = first + k == 41 ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+  };
+  EXPECT_FALSE(pack_made_grid(with_nan, 8, 8, PackingStep::divide, 14).has_value());
+
+  const auto ramp = [](float slope) -> MadeValues {
+    return [slope](std::size_t first, std::size_t count, float* out) {
+      for (std::size_t k = 0; k < count; ++k) out[k] = slope * float(first + k);
+    };
+  };
+  const MadeValues grids[] = {ramp(1.0f), ramp(-0.5f), ramp(3.0f), ramp(2.0f)};
+  const MadeValues failing = [](std::size_t, std::size_t, float*) { throw std::runtime_error("no values"); };
+  {
+    GridsPackedAhead ahead(PackingStep::divide, 360);
+    for (const MadeValues& g : grids) ahead.start(g, 360, 180);
+    ahead.start(failing, 360, 180);
+    ahead.start(grids[0], 360, 180);  // never taken
+    for (const MadeValues& g : grids) {
+      const std::optional<PackedGrid> got = ahead.take();
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(got->records, pack_made_grid(g, 360, 180, PackingStep::divide, 360)->records);
+    }
+    EXPECT_THROW((void)ahead.take(), std::runtime_error);
+  }
 }
 
 TEST(WrtgrdTest, WritesRecordsLogsAndAdvances) {
