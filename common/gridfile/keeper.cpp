@@ -87,8 +87,11 @@ AddedGrid GridFileKeeper::add_grid(std::span<float> values, std::int32_t nx, std
                                    const PackedGrid* packed) {
   create_if_new();
   const bool first = file_.nrec == 2;
-  return {ADDGRD(file_, inventory_, values, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_, packed),
-          first};
+  // A packing made ahead for the values as they stand is written alone:
+  // the values are not read after, so they are not scaled.
+  if (packed != nullptr && packed_for(*packed, nx, ny, scale, file_.form.packing_step, file_.recl))
+    return {ADDGRD(file_, inventory_, *packed, pname, lname, fhour, date_, form_.slot_limit, io_), first};
+  return {ADDGRD(file_, inventory_, values, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_), first};
 }
 
 AddedGrid GridFileKeeper::add_grid(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale,

@@ -97,7 +97,9 @@ class GridFileKeeper {
   // Adds a grid to the open file (ADDGRD; ADDGR3 for one held in segments),
   // creating a new file at its first write. The grid is entered with the
   // file's date and the form's slot limit; `packed` is `values` as they
-  // stand packed ahead, when known (WRTGRD).
+  // stand packed ahead, when known: where it stands for them (WRTGRD) its
+  // records are written and the values are left unscaled, as the caller
+  // does not read them after.
   AddedGrid add_grid(std::span<float> values, std::int32_t nx, std::int32_t ny, float scale, const Name4& pname,
                      const Name4& lname, std::int32_t fhour, const PackedGrid* packed = nullptr);
   AddedGrid add_grid(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale, const Name4& pname,

@@ -620,6 +620,11 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
   return WrtgrdResult{pv.afirst, pv.grn, pv.grx, irec + count};
 }
 
+bool packed_for(const PackedGrid& packed, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
+                std::int32_t recl) {
+  return fits(packed, nx, ny, scale, step, recl);
+}
+
 WrtgrdResult WRTGRD(const PackedGrid& packed, DirectFile& unit, std::int32_t& irec, std::int32_t recl, Io io,
                     const GridStoreForm& form) {
   if (!fits(packed, packed.nx, packed.ny, packed.scale, form.packing_step, recl))

@@ -83,6 +83,12 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
                     const GridStoreForm& form = kDefaultStore, const PackedGrid* packed = nullptr);
 
+// Whether `packed` stands for a grid of NX x NY values packed with this
+// scale (to the bit), step and record length: WRTGRD writes it in place of
+// packing those values.
+bool packed_for(const PackedGrid& packed, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
+                std::int32_t recl);
+
 // WRTGRD of a grid whose values are not held: writes the records of
 // `packed` (pack_made_grid, or pack_grid on values not kept), with the
 // log lines packing them here writes. It must have been made with this

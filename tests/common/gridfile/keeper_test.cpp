@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/stop.hpp"
+#include "gridfile/pack_ahead.hpp"
 #include "reference_reader.hpp"
 #include "store_fixture.hpp"
 
@@ -149,6 +150,37 @@ TEST(GridFileKeeperTest, ANewFileThatCannotBeCreatedStopsTheRun) {
     EXPECT_EQ(f.log.lines(), f.con.lines());
     EXPECT_FALSE(keeper.holds_unindexed());
   }
+}
+
+// A grid packed ahead for the values as they stand goes into the file as
+// packing them would put it (the same file and lines), and the values are
+// left as given: the caller does not read them after. A packing that does
+// not stand for them (another scale here) is not taken: the values are
+// packed, and scaled in place as WRTGRD leaves them.
+TEST(GridFileKeeperTest, AGridPackedAheadIsWrittenAsItsValuesWouldBe) {
+  const std::vector<float> given{1.5f, 2.0f, -3.25f, 4.0f, 0.5f, 6.0f};
+  const float scale = 10.0f;
+  const auto run = [&](const PackedGrid* packed, std::vector<float>& values) {
+    StoreFixture f;
+    GridFileKeeper keeper(kForm, f.con, f.log, f.io());
+    EXPECT_EQ(keeper.open([](int) { return std::string("P.DAT"); }, "", test::make_header(3, 2), grid_geometry(6)),
+              KeeperOpen::created);
+    (void)keeper.add_grid(values, 3, 2, scale, make_name4("TMPK"), make_name4("0500"), 6, packed);
+    keeper.finish();
+    return std::pair{f.dir.read("P.DAT"), f.log.lines()};
+  };
+  std::vector<float> plain = given;
+  const auto want = run(nullptr, plain);
+  const std::int32_t recl = grid_geometry(6).recl;
+  const std::optional<PackedGrid> packed = pack_grid(given, 3, 2, scale, kDefaultStore.packing_step, recl);
+  ASSERT_TRUE(packed.has_value());
+  std::vector<float> ahead = given;
+  EXPECT_EQ(run(&*packed, ahead), want);
+  EXPECT_EQ(ahead, given);
+  const std::optional<PackedGrid> other = pack_grid(given, 3, 2, 1.0f, kDefaultStore.packing_step, recl);
+  std::vector<float> repacked = given;
+  EXPECT_EQ(run(&*other, repacked), want);
+  EXPECT_EQ(repacked, plain);
 }
 
 // A letter found for one name is not carried to another: when a file opened
