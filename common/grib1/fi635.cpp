@@ -70,9 +70,10 @@ struct Scaling {
 };
 
 // Parts to unpack `units` rows or points of a field of `points` in: a few
-// per worker, each of at least 4096 points.
+// per worker, each of at least 4096 points. Each part writes its own values
+// in place, holding nothing more, so a field decoded ahead is split too.
 std::size_t parts_for(std::size_t units, std::size_t points) {
-  const std::size_t workers = sharing_workers();
+  const std::size_t workers = sharing_workers(true);
   if (workers == 1) return 1;
   return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 12}));
 }

@@ -107,8 +107,7 @@ bool JPCUNPACK(Bytes packed, std::span<const G2Int> t, std::span<float> fld) {
   // decodes as there are workers, each holding its image besides the field).
   // Without threads in the library the decoding stays on this one.
   if (opj_has_thread_support() && worker_count() > 1)
-    (void)opj_codec_set_threads(codec.get(),
-                                sharing_workers() > 1 && !on_worker_thread() ? static_cast<int>(worker_count()) : 2);
+    (void)opj_codec_set_threads(codec.get(), sharing_workers() > 1 ? static_cast<int>(worker_count()) : 2);
 #endif
 
   opj_image_t* raw = nullptr;

@@ -157,9 +157,10 @@ namespace {
 
 // Parts to split `units` rows or blocks of a grid of `points` into: a few per
 // worker, each of at least 32768 points (below that, handing a part to another
-// thread costs more than coding it).
+// thread costs more than coding it). The passes hold no more in parts than
+// whole, so a grid packed ahead on a worker is split too.
 std::size_t parts_for(std::size_t units, std::size_t points) {
-  const std::size_t workers = sharing_workers();
+  const std::size_t workers = sharing_workers(true);
   if (workers == 1) return 1;
   return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 15}));
 }

@@ -19,6 +19,7 @@ constexpr std::size_t kMaxWorkers = 256;
 
 thread_local bool in_part = false;
 thread_local bool in_worker = false;
+thread_local bool in_ahead = false;  // a worker doing work handed ahead
 
 }  // namespace
 
@@ -128,7 +129,9 @@ class Pool {
       std::shared_ptr<AheadWork::State> ahead = std::move(ahead_.front());
       ahead_.pop_front();
       lock.unlock();
+      in_ahead = true;
       (void)ahead->take_and_do();
+      in_ahead = false;
       ahead.reset();
       lock.lock();
     }
@@ -180,7 +183,10 @@ void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part) 
   pool().run(parts, part);
 }
 
-std::size_t sharing_workers() { return in_part ? 1 : worker_count(); }
+std::size_t sharing_workers(bool split_ahead) {
+  if (in_part || (in_ahead && !split_ahead)) return 1;
+  return worker_count();
+}
 
 bool on_worker_thread() { return in_worker; }
 

@@ -31,9 +31,12 @@ std::size_t workers_from_setting(const char* text, unsigned cores);
 void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part);
 
 // How many threads a run of parts started here would share: 1 inside a
-// part, else worker_count(). A pass chooses its split by it, so a part is
-// not split again.
-std::size_t sharing_workers();
+// part, and on a worker doing work handed ahead unless `split_ahead`; else
+// worker_count(). A pass chooses its split by it, so a part is not split
+// again, and work spread over the workers ahead is split only by passes
+// that hold and do no more split than whole (`split_ahead`): the workers
+// that are free then share them.
+std::size_t sharing_workers(bool split_ahead = false);
 
 // Whether the calling thread is one of the workers (not the thread that
 // hands work to them).

@@ -288,8 +288,9 @@ TEST(AheadWorkTest, DoneOnceInOrderOfWaitingWithErrorsThrownThere) {
 
 // Runs of parts started at once by several threads (work handed ahead
 // and the thread handing it) share the workers: every part of every run is
-// done exactly once and each run returns when its own parts are done. Work
-// handed ahead may split its passes; a part may not.
+// done exactly once and each run returns when its own parts are done. On a
+// worker, work handed ahead splits only the passes that allow it; a part
+// splits none.
 TEST(AheadWorkTest, RunsStartedAtOnceShareTheWorkersEachPartDoneOnce) {
   constexpr std::size_t kWorks = 12, kParts = 48, kRounds = 20;
   std::vector<std::vector<std::atomic<int>>> done(kWorks + 1);
@@ -298,7 +299,7 @@ TEST(AheadWorkTest, RunsStartedAtOnceShareTheWorkersEachPartDoneOnce) {
   auto rounds = [&](std::size_t w) {
     for (std::size_t r = 0; r < kRounds; ++r) {
       run_parts(kParts, [&, w, r](std::size_t k) {
-        if (sharing_workers() != 1) split_in_part = true;
+        if (sharing_workers() != 1 || sharing_workers(true) != 1) split_in_part = true;
         ++done[w][r * kParts + k];
       });
       // Each run's parts are all done when it returns.
@@ -309,7 +310,8 @@ TEST(AheadWorkTest, RunsStartedAtOnceShareTheWorkersEachPartDoneOnce) {
   std::vector<AheadWork> works;
   for (std::size_t w = 0; w < kWorks; ++w)
     works.emplace_back([&, w] {
-      if (sharing_workers() != worker_count()) split_ahead = false;
+      if (sharing_workers(true) != worker_count() || (on_worker_thread() && sharing_workers() != 1))
+        split_ahead = false;
       rounds(w);
     });
   rounds(kWorks);
