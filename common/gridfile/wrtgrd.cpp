@@ -57,14 +57,23 @@ void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
                                 " points with " + std::to_string(values) + " values");
 }
 
-// The grid's values as packed: held as they stand, or scaled as they are
-// read. rows(j, count, buf) gives rows j .. j+count-1 one after the other
-// (the scaled ones in the reader's buffer).
+// Rows of a grid as the passes read them: `values`, one row after the
+// other, each read with `scale`.
+struct RowBlock {
+  const float* values;
+  wrtgrd_passes::ReadScale scale;
+};
+
+// The grid's values as packed: held as they stand, scaled as they are read,
+// or made as they are read. block(j, count, buf) gives rows j .. j+count-1
+// to the passes (made ones in the reader's buffer); row(j, buf) gives row j
+// as packed.
 struct HeldRows {
   const float* a;
   std::size_t nx;
   float at(std::size_t j, std::size_t i) const { return a[j * nx + i]; }
-  const float* rows(std::size_t j, std::size_t, std::vector<float>&) const { return a + j * nx; }
+  RowBlock block(std::size_t j, std::size_t, std::vector<float>&) const { return {a + j * nx, {}}; }
+  const float* row(std::size_t j, std::vector<float>&) const { return a + j * nx; }
 };
 
 struct ScaledRows {
@@ -72,10 +81,10 @@ struct ScaledRows {
   std::size_t nx;
   float scale;
   float at(std::size_t j, std::size_t i) const { return a[j * nx + i] * scale; }
-  const float* rows(std::size_t j, std::size_t count, std::vector<float>& buf) const {
-    buf.resize(count * nx);
-    const float* src = a + j * nx;
-    for (std::size_t k = 0; k < count * nx; ++k) buf[k] = src[k] * scale;
+  RowBlock block(std::size_t j, std::size_t, std::vector<float>&) const { return {a + j * nx, {true, scale}}; }
+  const float* row(std::size_t j, std::vector<float>& buf) const {
+    buf.resize(nx);
+    for (std::size_t i = 0; i < nx; ++i) buf[i] = a[j * nx + i] * scale;
     return buf.data();
   }
 };
@@ -88,14 +97,15 @@ struct MadeRows {
     values(j * nx + i, 1, &v);
     return v;
   }
-  const float* rows(std::size_t j, std::size_t count, std::vector<float>& buf) const {
+  RowBlock block(std::size_t j, std::size_t count, std::vector<float>& buf) const {
     buf.resize(count * nx);
     values(j * nx, count * nx, buf.data());
-    return buf.data();
+    return {buf.data(), {}};
   }
+  const float* row(std::size_t j, std::vector<float>& buf) const { return block(j, 1, buf).values; }
 };
 
-// The buffer a thread reads blocks of scaled or made values into, kept
+// The buffer a thread reads blocks of made values into, kept
 // from pass to pass (it only grows, to a block of the widest grid met).
 std::vector<float>& block_buffer() {
   thread_local std::vector<float> buf;
@@ -107,7 +117,7 @@ template <class Rows>
 float first_zero(const Rows& g, std::size_t nx, std::size_t ny) {
   std::vector<float> buf;
   for (std::size_t j = 0; j < ny; ++j) {
-    const float* row = g.rows(j, 1, buf);
+    const float* row = g.row(j, buf);
     const float* at = std::find(row, row + nx, 0.0f);
     if (at != row + nx) return *at;
   }
@@ -122,7 +132,7 @@ double first_zero_difference(const Rows& g, std::size_t nx, std::size_t ny, floa
   std::vector<float> buf;
   double rowref = rowstart;
   for (std::size_t j = 0; j < ny; ++j) {
-    const float* row = g.rows(j, 1, buf);
+    const float* row = g.row(j, buf);
     if (j > 0) {
       const double d = static_cast<double>(row[0]) - rowref;
       if (d == 0.0) return d;
@@ -230,11 +240,7 @@ bool scale_and_scan_rows(std::span<float> grid, std::size_t nx, std::size_t ny, 
     if (scaling) {
       for (float& v : rows) v *= scale;
     }
-    if (!wrtgrd_passes::all_finite(rows.data(), rows.size())) {
-      finite[k] = 0;
-      return;
-    }
-    wrtgrd_passes::scan_rows(rows.data(), nx, j1 - j0, got[k]);
+    if (!wrtgrd_passes::scan_finite_rows(rows.data(), nx, j1 - j0, got[k])) finite[k] = 0;
   });
   if (std::find(finite.begin(), finite.end(), std::uint8_t{0}) != finite.end()) return false;
   if (parts == 1) {
@@ -400,7 +406,8 @@ void code_rows(const wrtgrd_passes::CodingSteps& cs, double rowstart, const Rows
     std::vector<float>& rows_buf = block_buffer();
     for (std::size_t j = 0; j < ny; j += kRows) {
       const std::size_t rows = std::min(kRows, ny - j);
-      wrtgrd_passes::code_block(cs, g.rows(j, rows, rows_buf), nx, 0, rows, rowstart, codes + j * nx);
+      const RowBlock b = g.block(j, rows, rows_buf);
+      wrtgrd_passes::code_block(cs, b.values, nx, 0, rows, rowstart, codes + j * nx, b.scale);
     }
     if (points % 2 != 0) buf[end++] = 0;
     words_from_codes(codes, (end - 12) / 2);
@@ -420,7 +427,8 @@ void code_rows(const wrtgrd_passes::CodingSteps& cs, double rowstart, const Rows
     for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
       const std::size_t j = b * kRows, rows = std::min(kRows, ny - j);
       double start = starts[b];
-      wrtgrd_passes::code_block(cs, g.rows(j, rows, rows_buf), nx, 0, rows, start, codes + j * nx);
+      const RowBlock block = g.block(j, rows, rows_buf);
+      wrtgrd_passes::code_block(cs, block.values, nx, 0, rows, start, codes + j * nx, block.scale);
     }
     const std::size_t p0 = first_point(k), p1 = first_point(k + 1);
     const std::size_t first_pair = (p0 + 1) / 2, last_pair = p1 / 2;  // pairs 2p, 2p+1 within [p0, p1)
@@ -472,12 +480,11 @@ std::optional<PackedGrid> pack_rows(const Rows& g, std::size_t nx, std::size_t n
     std::vector<float>& rows_buf = block_buffer();
     for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
       const std::size_t j = b * kRows, rows = std::min(kRows, ny - j);
-      const float* v = g.rows(j, rows, rows_buf);
-      if (!wrtgrd_passes::all_finite(v, rows * nx)) {
+      const RowBlock block = g.block(j, rows, rows_buf);
+      if (!wrtgrd_passes::scan_finite_rows(block.values, nx, rows, got[k], block.scale)) {
         finite[k] = 0;
         return;
       }
-      wrtgrd_passes::scan_rows(v, nx, rows, got[k]);
     }
   });
   if (std::find(finite.begin(), finite.end(), std::uint8_t{0}) != finite.end()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define INGEST_WRTGRD_AVX2 1
@@ -33,16 +34,27 @@ void scan_rows_plain(const float* a, std::size_t nx, std::size_t nrows, RowStats
   }
 }
 
+float read(const float* a, std::size_t i, ReadScale scale) { return scale.on ? a[i] * scale.by : a[i]; }
+
 void code_block_plain(const CodingSteps& cs, const float* a, std::size_t nx, std::size_t j0, std::size_t nrows,
-                      double& rowstart, std::uint8_t* strip) {
+                      double& rowstart, std::uint8_t* strip, ReadScale scale) {
   for (std::size_t r = 0; r < nrows; ++r) {
     const float* row = a + (j0 + r) * nx;
     std::uint8_t* out = strip + r * nx;
     double prev = rowstart;
-    out[0] = code_point(cs, row[0], prev);
+    out[0] = code_point(cs, read(row, 0, scale), prev);
     rowstart = prev;
-    for (std::size_t i = 1; i < nx; ++i) out[i] = code_point(cs, row[i], prev);
+    for (std::size_t i = 1; i < nx; ++i) out[i] = code_point(cs, read(row, i, scale), prev);
   }
+}
+
+// The values of `nrows` rows read with `scale` (only when it applies).
+template <class Body>
+bool with_scaled_rows(const float* a, std::size_t nx, std::size_t nrows, ReadScale scale, Body&& body) {
+  if (!scale.on) return body(a);
+  std::vector<float> scaled(nx * nrows);
+  for (std::size_t k = 0; k < scaled.size(); ++k) scaled[k] = a[k] * scale.by;
+  return body(scaled.data());
 }
 
 #ifdef INGEST_WRTGRD_AVX2
@@ -52,7 +64,18 @@ void code_block_plain(const CodingSteps& cs, const float* a, std::size_t nx, std
 // and contraction is off anyway.
 #define INGEST_AVX2 __attribute__((target("avx2")))
 
-INGEST_AVX2 void scan_rows_avx2(const float* a, std::size_t nx, std::size_t nrows, RowStats& s) {
+// With `Check`, also whether every value is finite, from the loads of the
+// least value's loop.
+template <bool Check, bool Scaled = false>
+INGEST_AVX2 bool scan_rows_avx2(const float* a, std::size_t nx, std::size_t nrows, RowStats& s, float by = 1.0f) {
+  // Values as read: times the factor when scaled.
+  const __m256 factor = _mm256_set1_ps(by);
+  const __m128 factor4 = _mm_set1_ps(by);
+  const auto value = [by](float v) { return Scaled ? v * by : v; };
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 inf = _mm256_set1_ps(__builtin_inff());
+  __m256 finite = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  bool tail_finite = true;
   __m256d lo = _mm256_set1_pd(s.lo), hi = _mm256_set1_pd(s.hi);
   const __m256d zlim = _mm256_set1_pd(static_cast<double>(kZeroDifference));
   const __m256d mzlim = _mm256_set1_pd(-static_cast<double>(kZeroDifference));
@@ -62,22 +85,31 @@ INGEST_AVX2 void scan_rows_avx2(const float* a, std::size_t nx, std::size_t nrow
     const float* row = a + j * nx;
     std::size_t i = 0;
     for (; i + 8 <= nx; i += 8) {
-      const __m256 v = _mm256_loadu_ps(row + i);
+      __m256 v = _mm256_loadu_ps(row + i);
+      if constexpr (Scaled) v = _mm256_mul_ps(v, factor);
       amin = _mm256_min_ps(v, amin);  // v < amin ? v : amin
+      if constexpr (Check) finite = _mm256_and_ps(finite, _mm256_cmp_ps(_mm256_and_ps(v, magnitude), inf, _CMP_LT_OQ));
     }
-    for (; i < nx; ++i)
-      if (row[i] < s.amin) s.amin = row[i];
+    for (; i < nx; ++i) {
+      const float v = value(row[i]);
+      if (v < s.amin) s.amin = v;
+      if constexpr (Check) tail_finite = tail_finite && std::isfinite(v);
+    }
     i = 1;
     for (; i + 4 <= nx; i += 4) {
-      const __m256d d =
-          _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + i)), _mm256_cvtps_pd(_mm_loadu_ps(row + i - 1)));
+      __m128 here = _mm_loadu_ps(row + i), before = _mm_loadu_ps(row + i - 1);
+      if constexpr (Scaled) {
+        here = _mm_mul_ps(here, factor4);
+        before = _mm_mul_ps(before, factor4);
+      }
+      const __m256d d = _mm256_sub_pd(_mm256_cvtps_pd(here), _mm256_cvtps_pd(before));
       lo = _mm256_min_pd(d, lo);  // d < lo ? d : lo
       hi = _mm256_max_pd(d, hi);  // d > hi ? d : hi
       const __m256d small = _mm256_and_pd(_mm256_cmp_pd(d, zlim, _CMP_LT_OQ), _mm256_cmp_pd(d, mzlim, _CMP_GT_OQ));
       nzero = _mm256_sub_epi64(nzero, _mm256_castpd_si256(small));
     }
     for (; i < nx; ++i) {
-      const double d = static_cast<double>(row[i]) - static_cast<double>(row[i - 1]);
+      const double d = static_cast<double>(value(row[i])) - static_cast<double>(value(row[i - 1]));
       if (d < s.lo) s.lo = d;
       if (d > s.hi) s.hi = d;
       if (std::fabs(d) < static_cast<double>(kZeroDifference)) ++s.nzero;
@@ -97,6 +129,7 @@ INGEST_AVX2 void scan_rows_avx2(const float* a, std::size_t nx, std::size_t nrow
   }
   for (float v : m)
     if (v < s.amin) s.amin = v;
+  return tail_finite && _mm256_movemask_ps(finite) == 0xFF;
 }
 
 // The coding pass works on tiles of kBlockRows rows by kTileColumns columns,
@@ -105,13 +138,19 @@ INGEST_AVX2 void scan_rows_avx2(const float* a, std::size_t nx, std::size_t nrow
 constexpr std::size_t kGroups = kBlockRows / 4;
 constexpr std::size_t kTileColumns = 64;
 
-// tin[i*kBlockRows + r] := rows[r][i0 + i] for i < n.
-INGEST_AVX2 void turn_in(const float* const* rows, std::size_t i0, std::size_t n, float* tin) {
+// tin[i*kBlockRows + r] := rows[r][i0 + i] for i < n, read with the factor
+// when Scaled.
+template <bool Scaled>
+INGEST_AVX2 void turn_in(const float* const* rows, std::size_t i0, std::size_t n, float* tin, float by) {
+  const __m256 factor = _mm256_set1_ps(by);
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     for (std::size_t r0 = 0; r0 < kBlockRows; r0 += 8) {
       __m256 v[8], t[8], u[8];
-      for (int k = 0; k < 8; ++k) v[k] = _mm256_loadu_ps(rows[r0 + static_cast<std::size_t>(k)] + i0 + i);
+      for (int k = 0; k < 8; ++k) {
+        v[k] = _mm256_loadu_ps(rows[r0 + static_cast<std::size_t>(k)] + i0 + i);
+        if constexpr (Scaled) v[k] = _mm256_mul_ps(v[k], factor);
+      }
       for (int k = 0; k < 8; k += 2) {
         t[k] = _mm256_unpacklo_ps(v[k], v[k + 1]);
         t[k + 1] = _mm256_unpackhi_ps(v[k], v[k + 1]);
@@ -131,7 +170,8 @@ INGEST_AVX2 void turn_in(const float* const* rows, std::size_t i0, std::size_t n
     }
   }
   for (; i < n; ++i)
-    for (std::size_t r = 0; r < kBlockRows; ++r) tin[i * kBlockRows + r] = rows[r][i0 + i];
+    for (std::size_t r = 0; r < kBlockRows; ++r)
+      tin[i * kBlockRows + r] = Scaled ? rows[r][i0 + i] * by : rows[r][i0 + i];
 }
 
 // dst[r*nx + i] := tout[i*kBlockRows + r] for r < nrows, i < n.
@@ -161,15 +201,15 @@ INGEST_AVX2 void turn_out(const std::uint8_t* tout, std::size_t n, std::size_t n
     for (std::size_t r = 0; r < nrows; ++r) dst[r * nx + i] = tout[i * kBlockRows + r];
 }
 
-template <bool Reciprocal>
+template <bool Reciprocal, bool Scaled>
 INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::size_t nx, std::size_t j0,
-                                 std::size_t nrows, double& rowstart, std::uint8_t* strip) {
+                                 std::size_t nrows, double& rowstart, std::uint8_t* strip, float by) {
   // The first column, one row after the other; lanes of missing rows code
   // zeros that are never stored.
   alignas(32) double start[kBlockRows] = {};
   for (std::size_t r = 0; r < nrows; ++r) {
     double p = rowstart;
-    strip[r * nx] = code_point(cs, a[(j0 + r) * nx], p);
+    strip[r * nx] = code_point(cs, Scaled ? a[(j0 + r) * nx] * by : a[(j0 + r) * nx], p);
     rowstart = p;
     start[r] = p;
   }
@@ -178,7 +218,8 @@ INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::siz
   __m256d prev[kGroups];
   for (std::size_t g = 0; g < kGroups; ++g) prev[g] = _mm256_load_pd(start + 4 * g);
   const __m256d range = _mm256_set1_pd(cs.range), rinv = _mm256_set1_pd(cs.rinv), grn = _mm256_set1_pd(cs.grn);
-  const __m256d thresh = _mm256_set1_pd(cs.thresh), mthresh = _mm256_set1_pd(-cs.thresh);
+  const __m256d thresh = _mm256_set1_pd(cs.thresh);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   const __m256d fs = _mm256_set1_pd(cs.fs), top = _mm256_set1_pd(kTopCode), zero = _mm256_setzero_pd();
   const __m256d nochange = _mm256_set1_pd(kNoChange);
 
@@ -190,7 +231,7 @@ INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::siz
   alignas(32) std::uint8_t tout[kTileColumns * kBlockRows];
   for (std::size_t i0 = 1; i0 < nx; i0 += kTileColumns) {
     const std::size_t n = std::min(kTileColumns, nx - i0);
-    turn_in(rows, i0, n, tin);
+    turn_in<Scaled>(rows, i0, n, tin, by);
     for (std::size_t i = 0; i < n; ++i) {
 #if defined(__clang__)
 #pragma unroll
@@ -205,11 +246,10 @@ INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::siz
         // q truncated, 0 below 1 and for NaN, 178 from 178 on: max(q, 0)
         // is q > 0 ? q : 0, min(x, 178) is x < 178 ? x : 178.
         const __m256d qc = _mm256_min_pd(_mm256_max_pd(q, zero), top);
-        const __m256d c = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(qc));
+        const __m256d c = _mm256_round_pd(qc, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         const __m256d t = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c, range), prev[g]), grn);
         const __m256d next = _mm256_cvtps_pd(_mm256_cvtpd_ps(t));
-        const __m256d same =
-            _mm256_and_pd(_mm256_cmp_pd(d, thresh, _CMP_LT_OQ), _mm256_cmp_pd(d, mthresh, _CMP_GT_OQ));
+        const __m256d same = _mm256_cmp_pd(_mm256_and_pd(d, magnitude), thresh, _CMP_LT_OQ);  // |d| < thresh
         prev[g] = _mm256_blendv_pd(next, prev[g], same);
         const __m128i code = _mm256_cvttpd_epi32(_mm256_blendv_pd(c, nochange, same));
         const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(code, code), code);
@@ -281,20 +321,40 @@ bool all_finite(const float* a, std::size_t n) {
 
 void scan_rows(const float* a, std::size_t nx, std::size_t nrows, RowStats& s) {
 #ifdef INGEST_WRTGRD_AVX2
-  if (use_avx2()) return scan_rows_avx2(a, nx, nrows, s);
+  if (use_avx2()) {
+    (void)scan_rows_avx2<false>(a, nx, nrows, s);
+    return;
+  }
 #endif
   scan_rows_plain(a, nx, nrows, s);
 }
 
+bool scan_finite_rows(const float* a, std::size_t nx, std::size_t nrows, RowStats& s, ReadScale scale) {
+#ifdef INGEST_WRTGRD_AVX2
+  if (use_avx2())
+    return scale.on ? scan_rows_avx2<true, true>(a, nx, nrows, s, scale.by) : scan_rows_avx2<true>(a, nx, nrows, s);
+#endif
+  return with_scaled_rows(a, nx, nrows, scale, [&](const float* v) {
+    if (!all_finite(v, nx * nrows)) return false;
+    scan_rows_plain(v, nx, nrows, s);
+    return true;
+  });
+}
+
 void code_block(const CodingSteps& cs, const float* a, std::size_t nx, std::size_t j0, std::size_t nrows,
-                double& rowstart, std::uint8_t* strip) {
+                double& rowstart, std::uint8_t* strip, ReadScale scale) {
 #ifdef INGEST_WRTGRD_AVX2
   if (use_avx2()) {
-    if (cs.reciprocal) return code_block_avx2<true>(cs, a, nx, j0, nrows, rowstart, strip);
-    return code_block_avx2<false>(cs, a, nx, j0, nrows, rowstart, strip);
+    const float by = scale.by;
+    if (cs.reciprocal) {
+      return scale.on ? code_block_avx2<true, true>(cs, a, nx, j0, nrows, rowstart, strip, by)
+                      : code_block_avx2<true, false>(cs, a, nx, j0, nrows, rowstart, strip, by);
+    }
+    return scale.on ? code_block_avx2<false, true>(cs, a, nx, j0, nrows, rowstart, strip, by)
+                    : code_block_avx2<false, false>(cs, a, nx, j0, nrows, rowstart, strip, by);
   }
 #endif
-  code_block_plain(cs, a, nx, j0, nrows, rowstart, strip);
+  code_block_plain(cs, a, nx, j0, nrows, rowstart, strip, scale);
 }
 
 }  // namespace ingest::wrtgrd_passes

@@ -37,12 +37,23 @@ struct RowStats {
   float amin;
 };
 
+// Values read as they stand, or each times a factor as it is read (one
+// single-precision product, as scaling them in place would give).
+struct ReadScale {
+  bool on = false;
+  float by = 1.0f;
+};
+
 // Whether none of the n values is infinite or not a number.
 bool all_finite(const float* a, std::size_t n);
 
 // Gathers the statistics of `nrows` rows of `nx` values each, row after row
 // from `a`, into `s`.
 void scan_rows(const float* a, std::size_t nx, std::size_t nrows, RowStats& s);
+
+// scan_rows on the values read with `scale`, telling whether every one is
+// finite (in the same reading of them); `s` is of use only when they are.
+bool scan_finite_rows(const float* a, std::size_t nx, std::size_t nrows, RowStats& s, ReadScale scale = {});
 
 // The constants of the coding pass, in the precision the rule keeps them.
 struct CodingSteps {
@@ -58,11 +69,11 @@ struct CodingSteps {
 inline constexpr std::size_t kBlockRows = 32;
 
 // Codes rows j0 .. j0+nrows-1 (nrows at most kBlockRows) of the grid `a` of
-// NX columns into `strip` (nrows*NX bytes, storage order). The first points
-// chain down the first column from `rowstart`, which moves on to the decoded
-// first point of the last row.
+// NX columns, read with `scale`, into `strip` (nrows*NX bytes, storage
+// order). The first points chain down the first column from `rowstart`,
+// which moves on to the decoded first point of the last row.
 void code_block(const CodingSteps& cs, const float* a, std::size_t nx, std::size_t j0, std::size_t nrows,
-                double& rowstart, std::uint8_t* strip);
+                double& rowstart, std::uint8_t* strip, ReadScale scale = {});
 
 // One point of the coding pass: the code of the difference of `v` from the
 // decoded previous value `prev`, which moves on by the step the code stands

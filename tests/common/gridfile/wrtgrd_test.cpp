@@ -671,6 +671,16 @@ TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
         EXPECT_EQ(got.compare(want.records), 0)
             << "first differing byte " << std::mismatch(got.begin(), got.end(), want.records.begin()).first - got.begin();
         EXPECT_EQ(0, std::memcmp(a.data(), want.scaled.data(), a.size() * sizeof(float)));
+        // Packed ahead (the values read only, scaled as they are read): the
+        // same records wherever every value is finite once scaled.
+        const bool finite = std::all_of(field.begin(), field.end(), [&](float v) {
+          return std::isfinite(grid.scale == 1.0f ? v : v * grid.scale);
+        });
+        const std::optional<PackedGrid> ahead = pack_grid(field, grid.nx, grid.ny, grid.scale, step, g.recl);
+        EXPECT_EQ(ahead.has_value(), finite);
+        if (ahead) {
+          EXPECT_EQ(std::string(ahead->records.begin(), ahead->records.end()), want.records);
+        }
       }
     }
   }
