@@ -201,12 +201,59 @@ INGEST_AVX2 void turn_out(const std::uint8_t* tout, std::size_t n, std::size_t n
     for (std::size_t r = 0; r < nrows; ++r) dst[r * nx + i] = tout[i * kBlockRows + r];
 }
 
-template <bool Reciprocal, bool Scaled>
+// GCC 12's AVX-512 intrinsics start some results from an undefined vector,
+// which its own uninitialized-use check then reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// The columns of a tile of the coding pass with AVX-512: eight doubles (the
+// block's rows 8g .. 8g+7) a vector, each the same operations in the same
+// order as the AVX2 form's lanes. `prev` holds the rows' decoded previous
+// values, carried from tile to tile.
+template <bool Reciprocal>
+__attribute__((target("avx512f,avx512vl"))) void code_columns_avx512(const CodingSteps& cs, const float* tin,
+                                                                     std::size_t n, double* prev_rows,
+                                                                     std::uint8_t* tout) {
+  constexpr int kWideGroups = static_cast<int>(kBlockRows / 8);
+  __m512d prev[kWideGroups];
+  for (int g = 0; g < kWideGroups; ++g) prev[g] = _mm512_load_pd(prev_rows + 8 * g);
+  const __m512d range = _mm512_set1_pd(cs.range), rinv = _mm512_set1_pd(cs.rinv), grn = _mm512_set1_pd(cs.grn);
+  const __m512d thresh = _mm512_set1_pd(cs.thresh);
+  const __m512d fs = _mm512_set1_pd(cs.fs), top = _mm512_set1_pd(kTopCode), zero = _mm512_setzero_pd();
+  const __m512d nochange = _mm512_set1_pd(kNoChange);
+  for (std::size_t i = 0; i < n; ++i) {
+#if defined(__clang__)
+#pragma unroll
+#else
+#pragma GCC unroll 4
+#endif
+    for (int g = 0; g < kWideGroups; ++g) {
+      const __m512d d = _mm512_sub_pd(_mm512_cvtps_pd(_mm256_load_ps(tin + i * kBlockRows + 8 * g)), prev[g]);
+      const __m512d x = _mm512_add_pd(d, fs);
+      const __m512d q = Reciprocal ? _mm512_mul_pd(x, rinv) : _mm512_div_pd(x, range);
+      const __m512d qc = _mm512_min_pd(_mm512_max_pd(q, zero), top);
+      const __m512d c = _mm512_roundscale_pd(qc, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      const __m512d t = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(c, range), prev[g]), grn);
+      const __m512d next = _mm512_cvtps_pd(_mm512_cvtpd_ps(t));
+      const __mmask8 same = _mm512_cmp_pd_mask(_mm512_abs_pd(d), thresh, _CMP_LT_OQ);
+      prev[g] = _mm512_mask_blend_pd(same, next, prev[g]);  // same ? prev : next
+      const __m256i code = _mm512_cvttpd_epi32(_mm512_mask_blend_pd(same, c, nochange));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(tout + i * kBlockRows + 8 * g), _mm256_cvtepi32_epi8(code));
+    }
+  }
+  for (int g = 0; g < kWideGroups; ++g) _mm512_store_pd(prev_rows + 8 * g, prev[g]);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+template <bool Reciprocal, bool Scaled, bool Wide>
 INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::size_t nx, std::size_t j0,
                                  std::size_t nrows, double& rowstart, std::uint8_t* strip, float by) {
   // The first column, one row after the other; lanes of missing rows code
   // zeros that are never stored.
-  alignas(32) double start[kBlockRows] = {};
+  alignas(64) double start[kBlockRows] = {};
   for (std::size_t r = 0; r < nrows; ++r) {
     double p = rowstart;
     strip[r * nx] = code_point(cs, Scaled ? a[(j0 + r) * nx] * by : a[(j0 + r) * nx], p);
@@ -217,6 +264,8 @@ INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::siz
 
   __m256d prev[kGroups];
   for (std::size_t g = 0; g < kGroups; ++g) prev[g] = _mm256_load_pd(start + 4 * g);
+  alignas(64) double prev_rows[kBlockRows];
+  std::memcpy(prev_rows, start, sizeof prev_rows);
   const __m256d range = _mm256_set1_pd(cs.range), rinv = _mm256_set1_pd(cs.rinv), grn = _mm256_set1_pd(cs.grn);
   const __m256d thresh = _mm256_set1_pd(cs.thresh);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
@@ -232,6 +281,11 @@ INGEST_AVX2 void code_block_avx2(const CodingSteps& cs, const float* a, std::siz
   for (std::size_t i0 = 1; i0 < nx; i0 += kTileColumns) {
     const std::size_t n = std::min(kTileColumns, nx - i0);
     turn_in<Scaled>(rows, i0, n, tin, by);
+    if constexpr (Wide) {
+      code_columns_avx512<Reciprocal>(cs, tin, n, prev_rows, tout);
+      turn_out(tout, n, nx, nrows, strip + i0);
+      continue;
+    }
     for (std::size_t i = 0; i < n; ++i) {
 #if defined(__clang__)
 #pragma unroll
@@ -275,30 +329,33 @@ INGEST_AVX2 bool all_finite_avx2(const float* a, std::size_t n) {
 
 #endif
 
+// The widest of `w` the processor has.
+Width available(Width w) {
+#ifdef INGEST_WRTGRD_AVX2
+  if (w == Width::avx512 && !processor_has_avx512()) w = Width::avx2;
+  if (w == Width::avx2 && !processor_has_avx2()) w = Width::plain;
+  return w;
+#else
+  (void)w;
+  return Width::plain;
+#endif
+}
+
 // Read by every pass, possibly on several threads at once.
 std::atomic<Width>& chosen() {
-#ifdef INGEST_WRTGRD_AVX2
-  static std::atomic<Width> w{processor_has_avx2() ? Width::avx2 : Width::plain};
-#else
-  static std::atomic<Width> w{Width::plain};
-#endif
+  static std::atomic<Width> w{available(Width::avx512)};
   return w;
 }
 
 #ifdef INGEST_WRTGRD_AVX2
-bool use_avx2() { return chosen().load(std::memory_order_relaxed) == Width::avx2; }
+// The AVX-512 form has AVX2's for every pass but the coding's columns.
+bool use_avx2() { return chosen().load(std::memory_order_relaxed) != Width::plain; }
+bool use_avx512() { return chosen().load(std::memory_order_relaxed) == Width::avx512; }
 #endif
 
 }  // namespace
 
-void choose_width(Width w) {
-#ifdef INGEST_WRTGRD_AVX2
-  chosen().store(w == Width::avx2 && processor_has_avx2() ? Width::avx2 : Width::plain);
-#else
-  (void)w;
-  chosen().store(Width::plain);
-#endif
-}
+void choose_width(Width w) { chosen().store(available(w)); }
 
 Width width_in_use() { return chosen().load(); }
 
@@ -346,12 +403,16 @@ void code_block(const CodingSteps& cs, const float* a, std::size_t nx, std::size
 #ifdef INGEST_WRTGRD_AVX2
   if (use_avx2()) {
     const float by = scale.by;
-    if (cs.reciprocal) {
-      return scale.on ? code_block_avx2<true, true>(cs, a, nx, j0, nrows, rowstart, strip, by)
-                      : code_block_avx2<true, false>(cs, a, nx, j0, nrows, rowstart, strip, by);
-    }
-    return scale.on ? code_block_avx2<false, true>(cs, a, nx, j0, nrows, rowstart, strip, by)
-                    : code_block_avx2<false, false>(cs, a, nx, j0, nrows, rowstart, strip, by);
+    const auto code = [&]<bool Wide>() {
+      if (cs.reciprocal) {
+        return scale.on ? code_block_avx2<true, true, Wide>(cs, a, nx, j0, nrows, rowstart, strip, by)
+                        : code_block_avx2<true, false, Wide>(cs, a, nx, j0, nrows, rowstart, strip, by);
+      }
+      return scale.on ? code_block_avx2<false, true, Wide>(cs, a, nx, j0, nrows, rowstart, strip, by)
+                      : code_block_avx2<false, false, Wide>(cs, a, nx, j0, nrows, rowstart, strip, by);
+    };
+    if (use_avx512()) return code.template operator()<true>();
+    return code.template operator()<false>();
   }
 #endif
   code_block_plain(cs, a, nx, j0, nrows, rowstart, strip, scale);

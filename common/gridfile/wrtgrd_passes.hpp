@@ -16,7 +16,7 @@ namespace ingest::wrtgrd_passes {
 // floats) at a time with AVX2. The widest the processor has is used unless
 // another is chosen, as the tests do to compare them; an unavailable form
 // falls back to the plain one.
-enum class Width { plain, avx2 };
+enum class Width { plain, avx2, avx512 };
 void choose_width(Width w);
 Width width_in_use();
 

@@ -33,6 +33,18 @@ using test::RefGridFile;
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
+const char* width_name(wrtgrd_passes::Width w) {
+  switch (w) {
+    case wrtgrd_passes::Width::avx512:
+      return "AVX-512";
+    case wrtgrd_passes::Width::avx2:
+      return "AVX2";
+    case wrtgrd_passes::Width::plain:
+      break;
+  }
+  return "plain";
+}
+
 // The packing rule written out plainly, one point after the other, as a
 // second opinion on the packer: the records it writes (RECL bytes each) and
 // the decoded value it keeps for every point.
@@ -655,10 +667,10 @@ TEST(WrtgrdTest, PackerPassesEqualThePlainPassesOnHostileGrids) {
     for (PackingStep step : {PackingStep::divide, PackingStep::reciprocal}) {
       const GridGeometry g = grid_geometry(std::int64_t(grid.nx) * grid.ny);
       const PlainPacked want = plain_pack(field, grid.nx, grid.ny, grid.scale, g.recl, step);
-      for (auto width : {wrtgrd_passes::Width::avx2, wrtgrd_passes::Width::plain}) {
+      for (auto width : {wrtgrd_passes::Width::avx512, wrtgrd_passes::Width::avx2, wrtgrd_passes::Width::plain}) {
         wrtgrd_passes::choose_width(width);
-        SCOPED_TRACE(std::string(step == PackingStep::divide ? "divide" : "reciprocal") +
-                     (wrtgrd_passes::width_in_use() == wrtgrd_passes::Width::avx2 ? ", AVX2" : ", plain"));
+        SCOPED_TRACE(std::string(step == PackingStep::divide ? "divide" : "reciprocal") + ", " +
+                     width_name(wrtgrd_passes::width_in_use()));
         std::vector<float> a = field;
         PackingValues pv;
         const std::string got = pack(a, grid.nx, grid.ny, grid.scale, g.recl, &pv, step);
@@ -717,12 +729,12 @@ TEST(WrtgrdTest, CodesOfWholeQuotientsAreThoseOfTheDivision) {
         want[j * nx + i] = std::uint8_t(k);
       }
     }
-    for (auto width : {wrtgrd_passes::Width::avx2, wrtgrd_passes::Width::plain}) {
+    for (auto width : {wrtgrd_passes::Width::avx512, wrtgrd_passes::Width::avx2, wrtgrd_passes::Width::plain}) {
       wrtgrd_passes::choose_width(width);
       std::vector<std::uint8_t> got(nx * rows);
       double rowstart = 0.0;
       wrtgrd_passes::code_block(cs, a.data(), nx, 0, rows, rowstart, got.data());
-      EXPECT_EQ(got, want) << (wrtgrd_passes::width_in_use() == wrtgrd_passes::Width::avx2 ? "AVX2" : "plain");
+      EXPECT_EQ(got, want) << width_name(wrtgrd_passes::width_in_use());
     }
   }
   wrtgrd_passes::choose_width(machine);
