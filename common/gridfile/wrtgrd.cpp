@@ -57,6 +57,10 @@ void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
                                 " points with " + std::to_string(values) + " values");
 }
 
+// Where made values are read into: sized without being set, as the values
+// are written whole each time.
+using RowBuffer = std::vector<float, UnsetAllocator<float>>;
+
 // Rows of a grid as the passes read them: `values`, one row after the
 // other, each read with `scale`.
 struct RowBlock {
@@ -72,8 +76,8 @@ struct HeldRows {
   const float* a;
   std::size_t nx;
   float at(std::size_t j, std::size_t i) const { return a[j * nx + i]; }
-  RowBlock block(std::size_t j, std::size_t, std::vector<float>&) const { return {a + j * nx, {}}; }
-  const float* row(std::size_t j, std::vector<float>&) const { return a + j * nx; }
+  RowBlock block(std::size_t j, std::size_t, RowBuffer&) const { return {a + j * nx, {}}; }
+  const float* row(std::size_t j, RowBuffer&) const { return a + j * nx; }
 };
 
 struct ScaledRows {
@@ -81,8 +85,8 @@ struct ScaledRows {
   std::size_t nx;
   float scale;
   float at(std::size_t j, std::size_t i) const { return a[j * nx + i] * scale; }
-  RowBlock block(std::size_t j, std::size_t, std::vector<float>&) const { return {a + j * nx, {true, scale}}; }
-  const float* row(std::size_t j, std::vector<float>& buf) const {
+  RowBlock block(std::size_t j, std::size_t, RowBuffer&) const { return {a + j * nx, {true, scale}}; }
+  const float* row(std::size_t j, RowBuffer& buf) const {
     buf.resize(nx);
     for (std::size_t i = 0; i < nx; ++i) buf[i] = a[j * nx + i] * scale;
     return buf.data();
@@ -97,25 +101,18 @@ struct MadeRows {
     values(j * nx + i, 1, &v);
     return v;
   }
-  RowBlock block(std::size_t j, std::size_t count, std::vector<float>& buf) const {
+  RowBlock block(std::size_t j, std::size_t count, RowBuffer& buf) const {
     buf.resize(count * nx);
     values(j * nx, count * nx, buf.data());
     return {buf.data(), {}};
   }
-  const float* row(std::size_t j, std::vector<float>& buf) const { return block(j, 1, buf).values; }
+  const float* row(std::size_t j, RowBuffer& buf) const { return block(j, 1, buf).values; }
 };
-
-// The buffer a thread reads blocks of made values into, kept
-// from pass to pass (it only grows, to a block of the widest grid met).
-std::vector<float>& block_buffer() {
-  thread_local std::vector<float> buf;
-  return buf;
-}
 
 // The first zero value in storage order (+0 when there is none).
 template <class Rows>
 float first_zero(const Rows& g, std::size_t nx, std::size_t ny) {
-  std::vector<float> buf;
+  RowBuffer buf;
   for (std::size_t j = 0; j < ny; ++j) {
     const float* row = g.row(j, buf);
     const float* at = std::find(row, row + nx, 0.0f);
@@ -129,7 +126,7 @@ float first_zero(const Rows& g, std::size_t nx, std::size_t ny) {
 // 2), then the points' from their left neighbours.
 template <class Rows>
 double first_zero_difference(const Rows& g, std::size_t nx, std::size_t ny, float rowstart) {
-  std::vector<float> buf;
+  RowBuffer buf;
   double rowref = rowstart;
   for (std::size_t j = 0; j < ny; ++j) {
     const float* row = g.row(j, buf);
@@ -403,7 +400,7 @@ void code_rows(const wrtgrd_passes::CodingSteps& cs, double rowstart, const Rows
   const std::size_t parts = parts_for(blocks, points);
   std::size_t end = 12 + points;
   if (parts <= 1) {
-    std::vector<float>& rows_buf = block_buffer();
+    RowBuffer rows_buf;  // made values only: a block at a time
     for (std::size_t j = 0; j < ny; j += kRows) {
       const std::size_t rows = std::min(kRows, ny - j);
       const RowBlock b = g.block(j, rows, rows_buf);
@@ -423,7 +420,7 @@ void code_rows(const wrtgrd_passes::CodingSteps& cs, double rowstart, const Rows
   }
   auto first_point = [&](std::size_t k) { return std::min(ny, blocks * k / parts * kRows) * nx; };
   run_parts(parts, [&](std::size_t k) {
-    std::vector<float>& rows_buf = block_buffer();
+    RowBuffer rows_buf;  // made values only: a block at a time
     for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
       const std::size_t j = b * kRows, rows = std::min(kRows, ny - j);
       double start = starts[b];
@@ -477,7 +474,7 @@ std::optional<PackedGrid> pack_rows(const Rows& g, std::size_t nx, std::size_t n
   std::vector<wrtgrd_passes::RowStats> got(parts, fresh_stats());
   std::vector<std::uint8_t> finite(parts, 1);
   run_parts(parts, [&](std::size_t k) {
-    std::vector<float>& rows_buf = block_buffer();
+    RowBuffer rows_buf;  // made values only: a block at a time
     for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
       const std::size_t j = b * kRows, rows = std::min(kRows, ny - j);
       const RowBlock block = g.block(j, rows, rows_buf);
