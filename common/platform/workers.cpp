@@ -67,10 +67,10 @@ struct AheadWork::State {
 namespace {
 
 // Threads started on first use, each waiting for parts of the runs on or
-// for work handed ahead. Several runs may be on at once (one a thread that
-// started one: the stages' thread, or a worker doing work handed ahead); the
-// oldest run's parts are taken first, and parts come before work handed
-// ahead, as their callers wait for them.
+// for work handed ahead. Several runs may be on at once, each started by a
+// thread that waits for it (the stages' thread, or a worker doing work
+// handed ahead); the oldest run's parts are taken first, and parts come
+// before work handed ahead, as their callers wait for them.
 class Pool {
  public:
   explicit Pool(std::size_t threads) {
