@@ -59,7 +59,7 @@ void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
 
 // Where made values are read into: sized without being set, as the values
 // are written whole each time.
-using RowBuffer = std::vector<float, UnsetAllocator<float>>;
+using RowBuffer = PointValues;
 
 // Rows of a grid as the passes read them: `values`, one row after the
 // other, each read with `scale`.

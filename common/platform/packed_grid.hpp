@@ -6,34 +6,14 @@
 // record length.
 
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
+
+#include "platform/point_values.hpp"
 
 namespace ingest {
 
-// Bytes sized without being set: records are written whole once sized.
-template <class T>
-struct UnsetAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UnsetAllocator<U>;
-  };
-  UnsetAllocator() = default;
-  template <class U>
-  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
-using GridRecords = std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>>;
+// Records are sized without being set: they are written whole once sized.
+using GridRecords = std::vector<std::uint8_t, UnsetOnResize<std::uint8_t>>;
 
 struct PackedGrid {
   std::int32_t nx = 0, ny = 0;   // the grid: the first NX*NY values, row after row
@@ -42,7 +22,7 @@ struct PackedGrid {
   bool reciprocal_step = false;  // the step taken as a product by the reciprocal
   std::int32_t recl = 0;         // the record length the records were laid out in
   float afirst = 0.0f, grn = 0.0f, grx = 0.0f, range = 0.0f;  // the packing's values
-  GridRecords records;            // the grid's records, whole
+  GridRecords records;           // the grid's records, whole
 };
 
 }  // namespace ingest
