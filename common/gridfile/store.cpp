@@ -135,9 +135,9 @@ AddgrdResult add_grid(OpenGridFile& file, GridInventory& inventory, std::int32_t
 
 AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<float> a, std::int32_t nx,
                     std::int32_t ny, float scale, const Name4& pname, const Name4& lname, std::int32_t fhour,
-                    const GridDate& date, std::int32_t maxrec, Io io, const PackedGrid* packed) {
+                    const GridDate& date, std::int32_t maxrec, Io io) {
   return add_grid(file, inventory, nx, ny, pname, lname, fhour, date, maxrec, io, [&](std::int32_t& irec) {
-    return WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form, packed);
+    return WRTGRD(a, nx, ny, scale, file.unit, irec, file.recl, file.words, io, file.form);
   });
 }
 

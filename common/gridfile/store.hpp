@@ -78,10 +78,9 @@ struct AddgrdResult {
 // forecast hour in 4 columns each and the first record in 6; the slot-limit
 // line " **** PROGRAM STOPPED - MORE THAN" (the limit in 8 columns) goes to the
 // console too. WRTGRD packs with file.form's packing step and log lines.
-// `packed`, when given, is `a` as it stands packed ahead (WRTGRD).
 AddgrdResult ADDGRD(OpenGridFile& file, GridInventory& inventory, std::span<float> a, std::int32_t nx,
                     std::int32_t ny, float scale, const Name4& pname, const Name4& lname, std::int32_t fhour,
-                    const GridDate& date, std::int32_t maxrec, Io io, const PackedGrid* packed = nullptr);
+                    const GridDate& date, std::int32_t maxrec, Io io);
 
 // ADDGRD of a grid whose values are not held, packed ahead for the file
 // (WRTGRD on `packed`).

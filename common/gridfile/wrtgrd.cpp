@@ -172,6 +172,17 @@ std::size_t parts_for(std::size_t units, std::size_t points) {
   return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 15}));
 }
 
+// Merges into `s` the statistics parts of one pass gathered alone from the
+// same start, with the scan's own comparisons.
+void merge_parts(wrtgrd_passes::RowStats& s, const std::vector<wrtgrd_passes::RowStats>& got) {
+  for (const wrtgrd_passes::RowStats& g : got) {
+    if (g.lo < s.lo) s.lo = g.lo;
+    if (g.hi > s.hi) s.hi = g.hi;
+    s.nzero += g.nzero;
+    if (g.amin < s.amin) s.amin = g.amin;
+  }
+}
+
 // The first pass over rows in parts, each part's statistics gathered alone
 // from the same start and merged with the same comparisons. The least and
 // greatest values do not depend on the order; which of two equal zeros of
@@ -187,12 +198,7 @@ void scan_rows_in_parts(const float* a, std::size_t nx, std::size_t ny, wrtgrd_p
     const std::size_t j0 = ny * k / parts, j1 = ny * (k + 1) / parts;
     wrtgrd_passes::scan_rows(a + j0 * nx, nx, j1 - j0, got[k]);
   });
-  for (const wrtgrd_passes::RowStats& g : got) {
-    if (g.lo < s.lo) s.lo = g.lo;
-    if (g.hi > s.hi) s.hi = g.hi;
-    s.nzero += g.nzero;
-    if (g.amin < s.amin) s.amin = g.amin;
-  }
+  merge_parts(s, got);
 }
 
 // Turns each pair of codes c1, c2 at p into its little-endian word
@@ -244,12 +250,7 @@ bool scale_and_scan_rows(std::span<float> grid, std::size_t nx, std::size_t ny, 
     s = got[0];
     return true;
   }
-  for (const wrtgrd_passes::RowStats& g : got) {
-    if (g.lo < s.lo) s.lo = g.lo;
-    if (g.hi > s.hi) s.hi = g.hi;
-    s.nzero += g.nzero;
-    if (g.amin < s.amin) s.amin = g.amin;
-  }
+  merge_parts(s, got);
   return true;
 }
 
@@ -485,14 +486,8 @@ std::optional<PackedGrid> pack_rows(const Rows& g, std::size_t nx, std::size_t n
     }
   });
   if (std::find(finite.begin(), finite.end(), std::uint8_t{0}) != finite.end()) return std::nullopt;
-  wrtgrd_passes::RowStats s = got[0];
-  for (std::size_t k = 1; k < parts; ++k) {
-    const wrtgrd_passes::RowStats& t = got[k];
-    if (t.lo < s.lo) s.lo = t.lo;
-    if (t.hi > s.hi) s.hi = t.hi;
-    s.nzero += t.nzero;
-    if (t.amin < s.amin) s.amin = t.amin;
-  }
+  wrtgrd_passes::RowStats s = fresh_stats();
+  merge_parts(s, got);
   const PackingValues pv = settle_packing(g, nx, ny, rowref, s, step);
   PackedGrid p;
   p.nx = static_cast<std::int32_t>(nx);
@@ -575,28 +570,23 @@ void write_grid_records(DirectFile& unit, std::int32_t& irec, std::span<const st
   irec += count;
 }
 
-// Whether `packed` was made on this grid with this scale (to the bit: the
-// first value times the scale starts the first column's chain even where no
-// scaling applies), step and record length.
-bool fits(const PackedGrid& packed, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
-          std::int32_t recl) {
+}  // namespace
+
+// The scale is compared to the bit: the first value times the scale starts
+// the first column's chain even where no scaling applies.
+bool packed_for(const PackedGrid& packed, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
+                std::int32_t recl) {
   return packed.nx == nx && packed.ny == ny && packed.recl == recl &&
          packed.reciprocal_step == (step == PackingStep::reciprocal) &&
          std::bit_cast<std::uint32_t>(packed.scale) == std::bit_cast<std::uint32_t>(scale) &&
          packed.records.size() == coding_work_bytes(nx, ny, recl);
 }
 
-}  // namespace
-
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
                     const GridStoreForm& form, const PackedGrid* packed) {
   check_grid(a.size(), nx, ny);
-  if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(a[0]).i16(nx).i16(ny));
-  const bool ahead = packed != nullptr && fits(*packed, nx, ny, scale, form.packing_step, recl);
-  PackingValues pv;
-  if (ahead) {
-    pv = PackingValues{packed->afirst, packed->grn, packed->grx, packed->range, 0.0f, form.packing_step};
+  if (packed != nullptr && packed_for(*packed, nx, ny, scale, form.packing_step, recl)) {
     // The values are left scaled, as packing them here leaves them.
     if (scaling_applies(scale)) {
       const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
@@ -605,34 +595,21 @@ WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float 
         for (float& v : a.subspan(n * k / parts, n * (k + 1) / parts - n * k / parts)) v *= scale;
       });
     }
-  } else {
-    pv = choose_packing(a, nx, ny, scale, form.packing_step);
+    return WRTGRD(*packed, unit, irec, recl, io, form);
   }
+  if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(a[0]).i16(nx).i16(ny));
+  const PackingValues pv = choose_packing(a, nx, ny, scale, form.packing_step);
   if (form.packing_log_lines) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));
-
   const std::size_t bytes = coding_work_bytes(nx, ny, recl);
-  std::span<const std::uint8_t> records;
-  std::int32_t count = 0;
-  if (ahead) {
-    records = packed->records;
-    count = static_cast<std::int32_t>(bytes / static_cast<std::size_t>(recl));
-  } else {
-    if (words.size() < bytes) words.resize(bytes);
-    count = code_grid(a, nx, ny, pv, recl, words);
-    records = std::span<const std::uint8_t>(words).first(bytes);
-  }
-  write_grid_records(unit, irec, records, count);
+  if (words.size() < bytes) words.resize(bytes);
+  const std::int32_t count = code_grid(a, nx, ny, pv, recl, words);
+  write_grid_records(unit, irec, std::span<const std::uint8_t>(words).first(bytes), count);
   return WrtgrdResult{pv.afirst, pv.grn, pv.grx, irec + count};
-}
-
-bool packed_for(const PackedGrid& packed, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
-                std::int32_t recl) {
-  return fits(packed, nx, ny, scale, step, recl);
 }
 
 WrtgrdResult WRTGRD(const PackedGrid& packed, DirectFile& unit, std::int32_t& irec, std::int32_t recl, Io io,
                     const GridStoreForm& form) {
-  if (!fits(packed, packed.nx, packed.ny, packed.scale, form.packing_step, recl))
+  if (!packed_for(packed, packed.nx, packed.ny, packed.scale, form.packing_step, recl))
     throw std::invalid_argument("grid packed for another record length or step");
   if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(packed.first).i16(packed.nx).i16(packed.ny));
   if (form.packing_log_lines)
