@@ -740,6 +740,90 @@ TEST(WrtgrdTest, CodesOfWholeQuotientsAreThoseOfTheDivision) {
   wrtgrd_passes::choose_width(machine);
 }
 
+// A difference counts as no change only when it is strictly below the
+// threshold in magnitude: one exactly at it, or a float step above, is coded
+// (code 0 here: the step is twice the threshold and more, and the first
+// step's offset is 0), one a float step below is 180, in every form of the
+// pass, with the division and with the reciprocal. Every row starts at the
+// base and steps to each kind of difference at its own columns, so each
+// lane of every vector meets each kind, over two tiles of columns.
+TEST(WrtgrdTest, ADifferenceAtTheNoChangeThresholdIsCoded) {
+  const auto machine = wrtgrd_passes::width_in_use();
+  struct Threshold {
+    const char* what;
+    float base;
+    float thresh;  // a float whose sums with the base are exact
+  };
+  const Threshold thresholds[] = {
+      {"about 100, threshold 0.4990234375", 100.0f, 0.4990234375f},
+      {"about -3, threshold 2^-12", -3.0f, 0.000244140625f},
+      {"zero base, threshold 1.5", 0.0f, 1.5f},
+  };
+  enum Kind { at, below, above };
+  struct Difference {
+    Kind kind;
+    bool negative;
+    std::uint8_t code;  // worked out by hand: 180 below the threshold, else 0
+  };
+  const Difference differences[] = {
+      {at, false, 0}, {below, false, 180}, {above, false, 0}, {at, true, 0}, {below, true, 180}, {above, true, 0},
+  };
+  constexpr std::size_t n_kinds = std::size(differences);
+  for (const Threshold& t : thresholds) {
+    SCOPED_TRACE(t.what);
+    wrtgrd_passes::CodingSteps cs{};
+    cs.range = 4.0 * double(t.thresh);
+    cs.rinv = static_cast<float>(1.0 / cs.range);
+    cs.grn = 0.0;
+    cs.thresh = double(t.thresh);
+    cs.fs = 0.0;
+    // The value a difference of this kind away from the base.
+    const auto value = [&](const Difference& d) {
+      const float edge = d.negative ? t.base - t.thresh : t.base + t.thresh;
+      const float inward = std::nextafter(edge, t.base), outward = std::nextafter(edge, d.negative ? -FLT_MAX : FLT_MAX);
+      const float v = d.kind == at ? edge : d.kind == below ? inward : outward;
+      const double diff = std::fabs(double(v) - double(t.base));
+      switch (d.kind) {
+        case at:
+          EXPECT_EQ(diff, double(t.thresh));
+          break;
+        case below:
+          EXPECT_LT(diff, double(t.thresh));
+          break;
+        case above:
+          EXPECT_GT(diff, double(t.thresh));
+          break;
+      }
+      return v;
+    };
+    // Each point after the first is the base or one difference from it, so
+    // the decoded previous value stays the base along the row.
+    constexpr std::size_t nx = 71, rows = wrtgrd_passes::kBlockRows;
+    std::vector<float> a(nx * rows, t.base);
+    std::vector<std::uint8_t> want(nx * rows, 180);
+    for (std::size_t j = 0; j < rows; ++j)
+      for (std::size_t i = 1; i < nx; i += 2) {
+        const Difference& d = differences[(i / 2 + j) % n_kinds];
+        a[j * nx + i] = value(d);
+        want[j * nx + i] = d.code;
+      }
+    for (bool reciprocal : {false, true}) {
+      cs.reciprocal = reciprocal;
+      for (auto width : {wrtgrd_passes::Width::avx512, wrtgrd_passes::Width::avx2, wrtgrd_passes::Width::plain}) {
+        wrtgrd_passes::choose_width(width);
+        SCOPED_TRACE(std::string(reciprocal ? "reciprocal, " : "divide, ") +
+                     width_name(wrtgrd_passes::width_in_use()));
+        std::vector<std::uint8_t> got(nx * rows);
+        double rowstart = double(t.base);
+        wrtgrd_passes::code_block(cs, a.data(), nx, 0, rows, rowstart, got.data());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(rowstart, double(t.base));
+      }
+    }
+  }
+  wrtgrd_passes::choose_width(machine);
+}
+
 // What WRTGRD writes and logs for a grid, and the values it leaves.
 struct Written {
   std::string file;
