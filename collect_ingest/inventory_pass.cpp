@@ -328,6 +328,14 @@ bool InventoryPass::field_record(int edition, std::int64_t p, std::int64_t lengt
     io_.log.write(with_time_words(FreeLine(" **** ERROR  FORECAST TIME NOT IN WHOLE HOURS - UNIT/P1/P2/TR ="), f));
     return false;
   }
+  // A time past the 16-bit forecast hour of the file's index would be
+  // stored at another hour.
+  if (!hours->storable()) {
+    io_.con.write(with_time_words(FreeLine(" **** FORECAST HOUR NOT STORABLE IN 16 BITS - UNIT/P1/P2/TR ="), f));
+    ++out_.errors;
+    io_.log.write(with_time_words(FreeLine(" **** ERROR  FORECAST HOUR NOT STORABLE IN 16 BITS - UNIT/P1/P2/TR ="), f));
+    return false;
+  }
 
   io_.log.write(FreeLine("CREATE OUTPUT FILE INFORMATION"));
   ++out_.nrec;

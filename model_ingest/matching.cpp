@@ -37,6 +37,13 @@ Matching match_field(const DecodedField& f, const MatchTables& tables, int accum
     ++report.errors;
     return result;
   }
+  // Nor do times past the 16-bit forecast hour of the file's index.
+  if (!m.date.hours.storable()) {
+    report.con.write(with_time_words(FreeLine(" FORECAST HOUR NOT STORABLE IN 16 BITS - UNIT/P1/P2/TR ="), f));
+    report.log.write(with_time_words(FreeLine(" ****ERROR FORECAST HOUR NOT STORABLE IN 16 BITS - UNIT/P1/P2/TR ="), f));
+    ++report.errors;
+    return result;
+  }
   // Level name. A level table that cannot be read is named on the console
   // and in the log.
   TeeSink both_sinks(report.con, report.log);

@@ -117,8 +117,12 @@ std::optional<TimeUnit> time_unit(std::int32_t code) {
   }
 }
 
-// A code table 4.4 unit as GRIB1 codes it: the second is 254 there.
-std::int32_t grib1_time_unit(std::int32_t code) { return code == 13 ? 254 : code; }
+// A code table 4.4 unit as GRIB1 codes it: the second is 254 there. GRIB2
+// has no unit 14, which GRIB1 reads as 30 minutes: it goes as missing (255).
+std::int32_t grib1_time_unit(std::int32_t code) {
+  if (code == 13) return 254;
+  return code == 14 ? 255 : code;
+}
 
 // `length` in unit `from` expressed in unit `to`, when exact.
 std::optional<long long> convert_length(long long length, std::int32_t from, std::int32_t to) {

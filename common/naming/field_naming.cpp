@@ -26,6 +26,8 @@ std::optional<long long> hours_of(long long value, int unit) {
     case 10: return value * 3;
     case 11: return value * 6;
     case 12: return value * 12;
+    case 13: seconds = 900; break;
+    case 14: seconds = 1800; break;
     case 254: seconds = 1; break;
     default: return std::nullopt;  // months and longer, or unknown
   }
@@ -33,9 +35,15 @@ std::optional<long long> hours_of(long long value, int unit) {
   return value * seconds / 3600;
 }
 
+bool fits_stored_hour(int hour) {
+  return hour >= std::numeric_limits<std::int16_t>::min() && hour <= std::numeric_limits<std::int16_t>::max();
+}
+
 bool fits_int(long long v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); }
 
 }  // namespace
+
+bool FieldHours::storable() const { return fits_stored_hour(p1) && fits_stored_hour(p2); }
 
 std::optional<FieldHours> field_hours(const DecodedField& f) {
   const int unit = f.kpds(13);

@@ -15,11 +15,14 @@ namespace ingest {
 
 // The times of a field in hours. P1 and P2 (KPDS(14), KPDS(15)) count in
 // the unit KPDS(13) (WMO code table 4: minute 0, hour 1, day 2, 3, 6 and 12
-// hours 10 to 12, second 254).
+// hours 10 to 12, 15 and 30 minutes 13 and 14, second 254).
 struct FieldHours {
   int p1 = 0, p2 = 0;
   // The forecast hour a field is stored at: P2 when it is not 0, else P1.
   int stored() const { return p2 != 0 ? p2 : p1; }
+  // Whether both times fit the 16-bit forecast hour of a GridFile's index
+  // entry (-32,768 to 32,767); a field whose times do not is not stored.
+  bool storable() const;
 };
 // The times in hours, or nullopt when one of them is not a whole number of
 // hours, is counted in months, years or longer (which have no fixed length)

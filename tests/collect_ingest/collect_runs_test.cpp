@@ -430,5 +430,61 @@ TEST(CollectRunsInProcess, TimesInOtherUnitsAreTakenInHours) {
   }
 }
 
+// Octant M (GRIB2) of one accumulation whose end or start lies at or past
+// the 16-bit forecast hour of a GridFile's index entry: 32,767 hours are
+// stored at that hour; a period that reaches 32,768 hours or starts past
+// them is refused by the inventory pass and counted, and nothing is stored
+// (in particular not at a wrapped hour).
+TEST(CollectRunsInProcess, HoursPastTheStoredHoursRangeAreRefused) {
+  struct Case {
+    const char* what;
+    std::string times;
+    std::string pass_line;  // the inventory pass's console refusal, if any
+    int stored_hour;        // when nothing is refused
+  };
+  const auto period = [](int unit, int start, int length_unit, int length) {
+    return "set indicatorOfUnitOfTimeRange = " + std::to_string(unit) + "; set forecastTime = " +
+           std::to_string(start) + "; set indicatorOfUnitForTimeRange = " + std::to_string(length_unit) +
+           "; set lengthOfTimeRange = " + std::to_string(length) + ";";
+  };
+  const std::string refused = "  **** FORECAST HOUR NOT STORABLE IN 16 BITS - UNIT/P1/P2/TR =";
+  const Case cases[] = {
+      {"hours 0 to 32767", period(1, 0, 1, 32767), "", 32767},
+      {"hours 0 to 32768", period(1, 0, 1, 32768), refused + "           1           0       32768           4", 0},
+      {"hours 40000 to 40006", period(1, 40000, 1, 6), refused + "           1       40000       40006           4",
+       0},
+      {"days 1440 to 1441", period(2, 1440, 2, 1), refused + "           2        1440        1441           4", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    test::copy_examples(dir.path());
+    dir.write_lines("GRIB/GRIBMODL.DAT", {"081 GFA", "096 ABC"});
+    dir.write_lines("OCTETS.DAT", {"1 WAFS", "M1 1"});
+    dir.write(test::octant_folder('M') + "/M.GRB2", octant_message(RunField{96, 12, 6}, 'M', c.times));
+    dir.enter();
+    const test::InProcessRun r = test::run_in_process(dir);
+    const std::vector<std::string> con = r.con.lines();
+    const bool refuses = !c.pass_line.empty();
+    if (refuses) {
+      EXPECT_EQ(std::count(con.begin(), con.end(), c.pass_line), 1) << c.pass_line;
+      const std::string log_line = "  **** ERROR  FORECAST HOUR NOT STORABLE IN 16 BITS - UNIT/P1/P2/TR =" +
+                                   c.pass_line.substr(refused.size());
+      EXPECT_EQ(std::count(r.log.begin(), r.log.end(), log_line), 1) << log_line;
+    }
+    const std::string pass_total = "  **** TOTAL INGEST ERRORS =" + std::string(11, ' ') + (refuses ? "1" : "0");
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), pass_total), 1) << pass_total;
+    EXPECT_EQ(std::count(con.begin(), con.end(), "    TOTAL INGEST ERRORS =           0"), 1);
+    const bool written = dir.exists("GRIDDATA/JAN150812.ABC-M");
+    EXPECT_EQ(written, !refuses);
+    if (!written) continue;
+    std::vector<int> hours;
+    const RefGridFile file(dir.read("GRIDDATA/JAN150812.ABC-M"));
+    for (const test::RefEntry& e : file.entries())
+      if (e.lname == " 500") hours.push_back(e.fhour);
+    EXPECT_EQ(hours, std::vector<int>{c.stored_hour});
+  }
+}
+
 }  // namespace
 }  // namespace ingest

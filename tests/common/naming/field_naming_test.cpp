@@ -57,6 +57,10 @@ TEST(FieldNamingTest, TimesInHours) {
       {11, 1, 2, 4, true, 6, 12, 12},      // 6 hours
       {12, 1, 0, 0, true, 12, 0, 12},      // 12 hours
       {254, 3600, 0, 10, true, 1, 0, 1},   // seconds
+      {13, 4, 0, 0, true, 1, 0, 1},        // 15 minutes
+      {13, 0, 24, 4, true, 0, 6, 6},
+      {14, 30, 0, 0, true, 15, 0, 15},     // 30 minutes
+      {14, 65534, 0, 10, true, 32767, 0, 32767},
       {1, 6, 3, 0, true, 6, 3, 3},         // P2 set, whatever the range
       {1, 6, 3, 1, true, 6, 3, 3},
       {0, 360, 420, 0, true, 6, 7, 7},
@@ -67,6 +71,8 @@ TEST(FieldNamingTest, TimesInHours) {
       {0, 90, 0, 0, false, 0, 0, 0},       // an hour and a half
       {0, 0, 90, 4, false, 0, 0, 0},
       {254, 1800, 0, 0, false, 0, 0, 0},
+      {13, 5, 0, 0, false, 0, 0, 0},
+      {14, 3, 0, 0, false, 0, 0, 0},
       {3, 1, 0, 0, false, 0, 0, 0},        // months and longer have no fixed length
       {4, 1, 0, 0, false, 0, 0, 0},
       {7, 1, 0, 0, false, 0, 0, 0},
@@ -86,6 +92,20 @@ TEST(FieldNamingTest, TimesInHours) {
     EXPECT_EQ(hours->p2, c.h2) << c.unit << " " << c.p1 << " " << c.p2 << " " << c.range;
     EXPECT_EQ(d.fhour, c.fhour) << c.unit << " " << c.p1 << " " << c.p2 << " " << c.range;
   }
+}
+
+// Both times must fit the 16-bit forecast hour of an index entry.
+TEST(FieldNamingTest, StorableHoursAreThoseOfSixteenBits) {
+  struct Case {
+    int p1, p2;
+    bool storable;
+  };
+  const Case cases[] = {
+      {0, 0, true},          {32767, 0, true},      {0, 32767, true},     {-32768, 0, true},
+      {32768, 0, false},     {0, 32768, false},     {40000, 40006, false}, {-32769, 0, false},
+      {69120, 0, false},     {6, 65536 + 6, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ((FieldHours{c.p1, c.p2}.storable()), c.storable) << c.p1 << " " << c.p2;
 }
 
 TEST(FieldNamingTest, LevelOctetsSplitOnlyForLayers) {
