@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "console/format.hpp"
+#include "console/stop.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
-#include "platform/stop_signals.hpp"
 
 namespace ingest {
 
@@ -138,8 +138,8 @@ void MessageServices::twait(int n) {
   int count = std::abs(n);
   int start = clock_.now().hundredths;
   for (;;) {
-    // A run asked to stop does not wait: it stops at its next safe point.
-    if (stop_signal() != 0) break;
+    // Every pause is a safe point: a run asked to stop ends here, at once.
+    stop_at_signal();
     ClockTime t = clock_.now();
     if (t.second != last_second_) {
       if (n >= 0) {

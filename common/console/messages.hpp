@@ -42,7 +42,8 @@ class MessageServices {
     flush_waiting_sink();
   }
   // Waits |n| seconds on the wall clock; n >= 0 shows a countdown line at
-  // each tick.
+  // each tick. A stop signal recorded before or during the wait ends it at
+  // once with SignalStop (console/stop.hpp).
   void twait(int n);
 
  private:

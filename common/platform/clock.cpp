@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
+
+#include "platform/stop_signals.hpp"
 
 namespace ingest {
 
@@ -17,10 +18,11 @@ ClockTime SystemClock::now() {
   return ClockTime{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(frac / 10)};
 }
 
-void SystemClock::idle() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+// A stop signal ends the sleep: a pause is never carried on past it.
+void SystemClock::idle() { sleep_unless_stopped(std::chrono::milliseconds(5)); }
 
 void SystemClock::idle_for(int hundredths) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(10 * std::max(hundredths, 1)));
+  sleep_unless_stopped(std::chrono::milliseconds(10 * std::max(hundredths, 1)));
 }
 
 namespace {

@@ -16,7 +16,8 @@ class Clock {
   virtual ~Clock() = default;
   virtual ClockTime now() = 0;
   // Called between two readings of a wait loop: the system clock sleeps a
-  // little instead of spinning; a test clock advances.
+  // little instead of spinning (less when a stop signal comes); a test
+  // clock advances.
   virtual void idle() = 0;
   // The same, when the loop looks for nothing in the next `hundredths`
   // (at least one): the system clock sleeps that long.

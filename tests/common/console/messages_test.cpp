@@ -1,8 +1,14 @@
 #include "console/messages.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "catalogue.hpp"
+#include "console/stop.hpp"
+#include "platform/stop_signals.hpp"
 #include "fake_clock.hpp"
 #include "scratch.hpp"
 
@@ -160,6 +166,46 @@ TEST(TwaitTest, WaitsFlushTheLogFirst) {
   std::string key(2, ' ');
   msgs.getchara(key);
   EXPECT_EQ(log.flushes, 2);
+}
+
+// Every pause is a safe point: a stop signal recorded before a pause or
+// during it ends it with SignalStop, at once rather than at the next second
+// (the wall clock's pause here would last 2 to 3 s).
+TEST(TwaitTest, AStopSignalEndsThePauseWithASignalStop) {
+  catch_stop_signals();
+  clear_stop_signal();
+  CaptureSink con;
+  {
+    ::raise(SIGTERM);
+    test::FakeClock clock;
+    MessageServices msgs(con, clock);
+    try {
+      msgs.twait(3);
+      ADD_FAILURE() << "the pause went on";
+    } catch (const SignalStop& stop) {
+      EXPECT_EQ(stop.signo, SIGTERM);
+    }
+    EXPECT_TRUE(con.bytes().empty());  // no countdown line
+    clear_stop_signal();
+  }
+  {
+    MessageServices msgs(con, process_clock());
+    const auto start = std::chrono::steady_clock::now();
+    std::thread signaller([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ::kill(::getpid(), SIGHUP);
+    });
+    int signo = 0;
+    try {
+      msgs.twait(-3);
+    } catch (const SignalStop& stop) {
+      signo = stop.signo;
+    }
+    signaller.join();
+    EXPECT_EQ(signo, SIGHUP);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    clear_stop_signal();
+  }
 }
 
 }  // namespace

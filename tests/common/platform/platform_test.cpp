@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/byte_count.hpp"
 #include "platform/byte_order.hpp"
+#include "platform/clock.hpp"
 #include "platform/direct_file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
+#include "platform/stop_signals.hpp"
 #include "platform/text_file.hpp"
 #include "platform/workers.hpp"
 #include "scratch.hpp"
@@ -337,6 +343,45 @@ TEST(AheadWorkTest, CancelledWorkIsNeverDoneAfterwards) {
   run_parts(8, [&](std::size_t k) { sink[k] = 1; });
   EXPECT_EQ(runs.load(), after_cancel);
   EXPECT_LE(after_cancel, 64);
+}
+
+// A stop signal ends the system clock's sleep at once, whether the sleeping
+// thread takes it or another does; the sleep would last 10 s. The signal
+// stays recorded, and a sleep after it does not begin.
+TEST(StopSignalTest, ASignalEndsTheSystemClocksSleep) {
+  catch_stop_signals();
+  using namespace std::chrono;
+  for (const bool sleeper_takes_it : {true, false}) {
+    SCOPED_TRACE(sleeper_takes_it ? "the sleeping thread takes the signal" : "another thread takes it");
+    clear_stop_signal();
+    std::atomic<bool> sleeping{false};
+    steady_clock::duration slept{};
+    std::thread sleeper([&] {
+      if (!sleeper_takes_it) {
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+      }
+      SystemClock clock;
+      const auto start = steady_clock::now();
+      sleeping = true;
+      clock.idle_for(1000);
+      slept = steady_clock::now() - start;
+    });
+    while (!sleeping) std::this_thread::yield();
+    std::this_thread::sleep_for(milliseconds(100));
+    if (sleeper_takes_it) pthread_kill(sleeper.native_handle(), SIGTERM);
+    else ::raise(SIGTERM);  // this thread's own
+    sleeper.join();
+    EXPECT_LT(slept, seconds(2));
+    EXPECT_EQ(stop_signal(), SIGTERM);
+    const auto start = steady_clock::now();
+    SystemClock().idle_for(1000);
+    EXPECT_LT(steady_clock::now() - start, seconds(2));
+  }
+  clear_stop_signal();
+  EXPECT_EQ(stop_signal(), 0);
 }
 
 }  // namespace
