@@ -25,6 +25,27 @@ namespace {
 
 const std::string kName = "JAN150812.ABC-MNOPIJKL";
 
+// The grids the run reported adding, in order.
+std::vector<std::string> added(const std::vector<std::string>& con) {
+  std::vector<std::string> names;
+  for (const auto& l : con)
+    if (l.starts_with("     +++ ADDING GRID->")) names.push_back(l.substr(27, 8));
+  return names;
+}
+
+// The grids the file's index holds, in slot order.
+std::vector<std::string> indexed(const test::RefGridFile& file) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < file.entries().size(); ++i) {
+    const int slot = static_cast<int>(i) + 1;
+    const test::RefEntry& e = file.entries()[i];
+    if (slot % file.header().nperblk == 1 || e.pname == "    " || e.pname == std::string(4, '\0')) continue;
+    if (file.first_record(slot) > file.header().last_record) continue;
+    names.push_back(e.pname + e.lname);
+  }
+  return names;
+}
+
 struct CollectEnd {
   const char* name;
   std::vector<std::pair<std::string, std::string>> env;
@@ -80,22 +101,64 @@ TEST(CollectEndsTest, StopsWithTheOutputFileOpenLeaveItFinished) {
     EXPECT_EQ(log.back(), con.back());
     // Finished once, with its index.
     EXPECT_EQ(std::count(con.begin(), con.end(), "  SAVING SKYHORNE INVENTORY RECORDS"), 1);
-    std::vector<std::string> want;
-    for (const auto& l : con)
-      if (l.starts_with("     +++ ADDING GRID->")) want.push_back(l.substr(27, 8));
+    std::vector<std::string> want = added(con);
     ASSERT_GE(want.size(), 2u);
     if (c.signo == 0) want.pop_back();  // the grid being written when the run stopped
     const test::RefGridFile file(dir.read("GRIDDATA/" + kName));
     small.reset();
-    std::vector<std::string> indexed;
-    for (std::size_t i = 0; i < file.entries().size(); ++i) {
-      const int slot = static_cast<int>(i) + 1;
-      const test::RefEntry& e = file.entries()[i];
-      if (slot % file.header().nperblk == 1 || e.pname == "    " || e.pname == std::string(4, '\0')) continue;
-      if (file.first_record(slot) > file.header().last_record) continue;
-      indexed.push_back(e.pname + e.lname);
+    EXPECT_EQ(indexed(file), want);
+  }
+}
+
+// A stop signal in any of the run's pauses ends the run there, at once
+// (none of these pauses is over within 2 s of the signal but the last of
+// the summary): status 128 and the signal's number, its line last on the
+// console and in the log. The output file is finished before the summary's
+// pauses, and keeps every grid.
+TEST(CollectEndsTest, AStopSignalInAPauseEndsTheRunAtOnce) {
+  struct Case {
+    const char* name;
+    std::string before;  // the console line the pause follows
+    std::size_t nth;     // its occurrence
+    int signo;
+  };
+  const std::string press = "  ** Press  [PAUSE]  to view screen ** ";
+  const Case cases[] = {
+      {"the pause as the inventory pass begins", " PREPROCESSING WAFS GRIB FILES", 1, SIGTERM},
+      {"the pause as the inventory pass ends", "  GRIB COLLECTION COMPLETED", 1, SIGINT},
+      {"the summary's first pause (3 s)", press, 1, SIGTERM},
+      {"the summary's second pause", press, 2, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    test::install(dir, "eight");
+    dir.write_lines("OCTETS.DAT", test::kEightSelection);
+    dir.write("DATA/TOPO.GRB", test::topo_message());
+    std::chrono::steady_clock::time_point sent;
+    const test::RunResult r =
+        test::run_program("collect_ingest/CORMADEL32", dir.path(), dir.drive(), {}, {}, [&](int pid) {
+          // The console is passed on before every pause.
+          test::wait_for_lines(dir.path() / ".stdout.capture", c.before, c.nth);
+          sent = std::chrono::steady_clock::now();
+          ::kill(pid, c.signo);
+        });
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+    EXPECT_EQ(r.exit_status, 128 + c.signo) << r.out;
+    const std::vector<std::string> con = test::records(r.out);
+    const std::vector<std::string> log = test::records(dir.read("CORMADEL32.OUT"));
+    ASSERT_FALSE(con.empty());
+    EXPECT_EQ(con.back(), std::string("RUN STOPPED BY SIGNAL ") + stop_signal_name(c.signo));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), con.back());
+    EXPECT_EQ(std::count(con.begin(), con.end(), c.before), static_cast<std::ptrdiff_t>(c.nth));
+    if (c.before == press) {
+      const std::vector<std::string> grids = indexed(test::RefGridFile(dir.read("GRIDDATA/" + kName)));
+      EXPECT_EQ(grids, added(con));
+      EXPECT_EQ(grids.size(), 11u);  // two fields and nine geometry grids
+    } else {
+      EXPECT_FALSE(dir.exists("GRIDDATA/" + kName));
     }
-    EXPECT_EQ(indexed, want);
   }
 }
 

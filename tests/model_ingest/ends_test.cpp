@@ -321,6 +321,31 @@ TEST(EndsTest, AStopSignalFinishesTheOpenFileAndSetsTheStatus) {
   }
 }
 
+// A stop signal in the pause of the record cap's notice ends the run there,
+// at once (the pause would last 1 to 2 s more): status 128 and the signal's
+// number, its line last, and the file finished with every grid added.
+TEST(EndsTest, AStopSignalInAPauseEndsTheRunAtOnce) {
+  Installation inst;
+  inst.add_input("A.GRB", first_field(inst.eccodes()));
+  inst.add_input("B.GRB", next_day_field(inst.eccodes()));
+  const std::string press = "  ** Press  [PAUSE]  to view screen ** ";
+  std::chrono::steady_clock::time_point sent;
+  inst.run(kTestBuild, {{"INGEST_TEST_RECORD_CAP", "3"}}, [&](int pid) {
+    // The console is passed on before every pause.
+    wait_for_lines(inst.path() / ".stdout.capture", press, 1);
+    sent = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+  EXPECT_EQ(inst.result().exit_status, 128 + SIGTERM) << inst.result().out;
+  const auto con = inst.console();
+  ASSERT_FALSE(con.empty());
+  EXPECT_EQ(con.back(), "RUN STOPPED BY SIGNAL SIGTERM");
+  EXPECT_EQ(inst.log().back(), con.back());
+  EXPECT_EQ(std::count(con.begin(), con.end(), "  SAVING SKYTHORNE INVENTORY RECORDS"), 1);
+  EXPECT_EQ(indexed(RefGridFile(inst.output("JAN050812.GFS255"))), added(con));
+}
+
 // Whatever stands under the output name and cannot be used as a GridFile (a
 // loop of links, a link to nothing) is a misfit: the next retry letter is
 // tried, and the run goes on.
