@@ -33,6 +33,7 @@ namespace {
 constexpr std::size_t kModelLimit = 50;
 constexpr std::int32_t kShortMessage = 1000;
 constexpr int kWorkUnit = 81;
+constexpr int kModelRunUnit = 88;
 
 // The ten words that tell one model run from another.
 using RunKey = std::array<std::int32_t, 10>;
@@ -70,9 +71,15 @@ class InventoryPass {
     io_.con.write(line);
     io_.log.write(line);
   }
-  void work_file_failure(std::string_view name, std::string_view what) {
-    both(FreeLine(" **** WORK FILE NOT " + std::string(what) + ":").text(" " + std::string(name)));
+  void work_file_not_opened(std::string_view name) {
+    both(FreeLine(" **** WORK FILE NOT OPENED:").text(" " + std::string(name)));
     ++out_.work_file_failures;
+  }
+  // A work file that loses a write would hand the sort an inventory with a
+  // hole (a field missing from its composite) or leave a wrong run list:
+  // the run ends as on any failed write.
+  [[noreturn]] static void work_file_not_written(int unit, std::string_view name) {
+    throw FatalIoError{unit, std::string(name), "write error"};
   }
   void read_list();
   void read_file(const std::string& path80);
@@ -108,11 +115,11 @@ InventoryPassOutcome InventoryPass::run() {
   both(FreeLine("PREPROCESSING WAFS GRIB FILES"));
   msgs_.twait(-1);
 
-  if (work_.open(kWorkInventory) != ios::kOk) work_file_failure(kWorkInventory, "OPENED");
+  if (work_.open(kWorkInventory) != ios::kOk) work_file_not_opened(kWorkInventory);
   {
     DirectFile never_written;  // created when absent, its content kept
     if (never_written.open(kInventoryOutFile, 1, OpenMode::OpenOrCreate) != ios::kOk)
-      work_file_failure(kInventoryOutFile, "OPENED");
+      work_file_not_opened(kInventoryOutFile);
   }
   {
     // The model-run file exists from the start; the first run met replaces
@@ -120,10 +127,10 @@ InventoryPassOutcome InventoryPass::run() {
     DirectFile run_check;
     if (run_check.open(kModelRunCheckFile, 1, OpenMode::OpenOrCreate) != ios::kOk) {
       run_check_failed_ = true;
-      work_file_failure(kModelRunCheckFile, "OPENED");
+      work_file_not_opened(kModelRunCheckFile);
     }
   }
-  if (work_.is_open() && work_.blanki(0) != ios::kOk) work_file_failure(kWorkInventory, "WRITTEN");
+  if (work_.is_open() && work_.blanki(0) != ios::kOk) work_file_not_written(kWorkUnit, kWorkInventory);
 
   switch (read_model_table("GRIB\\GRIBMODL.DAT", kModelLimit, MalformedLine::EndsTable, models_)) {
     case TableLoad::NotOpened:
@@ -138,7 +145,7 @@ InventoryPassOutcome InventoryPass::run() {
   read_list();
 
   if (work_.is_open()) {
-    if (work_.blanki(out_.nrec) != ios::kOk) work_file_failure(kWorkInventory, "WRITTEN");
+    if (work_.blanki(out_.nrec) != ios::kOk) work_file_not_written(kWorkUnit, kWorkInventory);
     work_.close();
   }
   run_check_.close();
@@ -158,7 +165,7 @@ InventoryPassOutcome InventoryPass::run() {
 void InventoryPass::read_list() {
   TextReader list;
   if (list.open(kWafsFileList) != ios::kOk) {
-    work_file_failure(kWafsFileList, "OPENED");
+    work_file_not_opened(kWafsFileList);
     return;
   }
   std::string line;
@@ -347,7 +354,7 @@ bool InventoryPass::field_record(int edition, std::int64_t p, std::int64_t lengt
   const InventoryRecord record = make_inventory_record(path_, f, *hours, found_in_file_, static_cast<std::int32_t>(p),
                                                        static_cast<std::int32_t>(length), ifld_,
                                                        edition == 2 && onefld_);
-  if (work_.is_open() && work_.write(out_.nrec, record) != ios::kOk) work_file_failure(kWorkInventory, "WRITTEN");
+  if (work_.is_open() && work_.write(out_.nrec, record) != ios::kOk) work_file_not_written(kWorkUnit, kWorkInventory);
 
   model_run(model->code);
   return true;
@@ -365,11 +372,11 @@ void InventoryPass::model_run(std::string_view code) {
   if (!run_check_.is_open() && !run_check_failed_) {
     if (run_check_.open(kModelRunCheckFile) != ios::kOk) {
       run_check_failed_ = true;
-      work_file_failure(kModelRunCheckFile, "OPENED");
+      work_file_not_opened(kModelRunCheckFile);
     }
   }
   if (run_check_.is_open() && run_check_.write(model_run_line(runs_.size(), code, f, year, 10)) != ios::kOk)
-    work_file_failure(kModelRunCheckFile, "WRITTEN");
+    work_file_not_written(kModelRunUnit, kModelRunCheckFile);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 // The ensemble words of a field are kept whenever its product definition
 // carries the ensemble extension (GRIB1) or its product template is an
 // ensemble one (GRIB2); other fields have them 0. Work files that cannot be
-// opened or written are reported, and counted apart from the refusals so
-// that the run's total shows them.
+// opened are reported, and counted apart from the refusals so that the
+// run's total shows them; a failed write of GRIBDATATMP.INV (unit 81) or
+// MODELRUN.CHK (unit 88) is a FatalIoError. GRIBINV.OUT is opened and never
+// written.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +33,7 @@ inline constexpr std::size_t kInventoryWindow = 1024 * 1024;
 struct InventoryPassOutcome {
   std::int32_t nrec = 0;               // InventoryRecords written
   std::int32_t errors = 0;             // refused messages
-  std::int32_t work_file_failures = 0; // work files not opened or not written
+  std::int32_t work_file_failures = 0; // work files not opened
 };
 
 // The pass. `onefld` is the GRIB2 continuation flag it hands to CNV21 (false

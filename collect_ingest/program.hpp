@@ -70,7 +70,8 @@ class CollectProgram {
   // inventory, output folder and tables; stops on a fatal condition.
   void start_up();
   // GRIBINV over the octant folders; returns NREC. Its refusals make its own
-  // total; work files it could not open or write count in the run's total.
+  // total; work files it could not open count in the run's total, a failed
+  // write of one ends the run.
   std::int32_t inventory_pass();
   // ORDERINVENTORY on the pass's records; a work file that fails counts one error.
   void sort_inventory(std::int32_t nrec);

@@ -12,6 +12,7 @@
 
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
+#include "platform/write_faults.hpp"
 
 namespace ingest {
 
@@ -101,6 +102,10 @@ int DirectFile::read(std::int64_t n, std::span<std::uint8_t> out) const {
 std::size_t DirectFile::put(std::int64_t offset, std::span<const std::uint8_t> in) {
   size_t done = 0;
   while (done < in.size()) {
+    if (const int injected = injected_write_failure(name_); injected != 0) {
+      errno = injected;
+      break;
+    }
     ++write_calls_;
     ssize_t put = ::pwrite(fd_, in.data() + done, in.size() - done,
                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));

@@ -7,6 +7,7 @@
 
 #include "platform/io_status.hpp"
 #include "platform/paths.hpp"
+#include "platform/write_faults.hpp"
 
 namespace ingest {
 
@@ -87,6 +88,7 @@ int TextWriter::open_host(const fs::path& path, OpenMode mode) {
 
 int TextWriter::write(std::string_view record, bool line_end) {
   if (file_ == nullptr) return ios::kWriteError;
+  if (injected_write_failure(name_) != 0) return ios::kWriteError;
   if (!record.empty() && std::fwrite(record.data(), 1, record.size(), file_) != record.size())
     return ios::kWriteError;
   if (line_end && std::fwrite("\r\n", 1, 2, file_) != 2) return ios::kWriteError;

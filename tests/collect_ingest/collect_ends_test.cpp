@@ -162,6 +162,43 @@ TEST(CollectEndsTest, AStopSignalInAPauseEndsTheRunAtOnce) {
   }
 }
 
+// A failed write of a work file (a full or failing disk at that write) ends
+// the run with status 2 and the line naming the unit and the file, on the
+// console and in the log, before any output file is made: the inventory
+// must not go on with a hole in it.
+TEST(CollectEndsTest, AFailedWriteOfAWorkFileEndsTheRunWithStatusTwo) {
+  struct Case {
+    const char* fail;  // file:write:error, as the test build takes it
+    std::string line;
+  };
+  // GRIBDATATMP.INV: 9 writes of the empty inventory, 16 records, 9 of the end marker.
+  const Case cases[] = {
+      {"GRIBDATATMP.INV:1:ENOSPC", "FATAL INPUT/OUTPUT ERROR: write error, UNIT 81, FILE GRIBDATATMP.INV"},
+      {"GRIBDATATMP.INV:12:EIO", "FATAL INPUT/OUTPUT ERROR: write error, UNIT 81, FILE GRIBDATATMP.INV"},
+      {"GRIBDATATMP.INV:34:ENOSPC", "FATAL INPUT/OUTPUT ERROR: write error, UNIT 81, FILE GRIBDATATMP.INV"},
+      {"MODELRUN.CHK:1:ENOSPC", "FATAL INPUT/OUTPUT ERROR: write error, UNIT 88, FILE MODELRUN.CHK"},
+      {"GRIBNAMES.DAT:3:EIO", "FATAL INPUT/OUTPUT ERROR: write error, UNIT 51, FILE GRIBNAMES.DAT"},
+      {"GRIBDATA.INV:5:ENOSPC", "FATAL INPUT/OUTPUT ERROR: write error, UNIT 81, FILE GRIBDATA.INV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fail);
+    test::ScratchDir dir;
+    test::install(dir, "eight");
+    dir.write_lines("OCTETS.DAT", test::kEightSelection);
+    dir.write("DATA/TOPO.GRB", test::topo_message());
+    const test::RunResult r = test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive(), {},
+                                                {{"INGEST_TEST_FAIL_WRITE", c.fail}});
+    EXPECT_EQ(r.exit_status, 2) << r.out;
+    const std::vector<std::string> con = test::records(r.out);
+    const std::vector<std::string> log = test::records(dir.read("CORMADEL32.OUT"));
+    ASSERT_FALSE(con.empty());
+    EXPECT_EQ(con.back(), c.line);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), c.line);
+    EXPECT_FALSE(dir.exists("GRIDDATA/" + kName));
+  }
+}
+
 // A level table that cannot be read (as root, a folder in its place) ends the
 // run at the first field with status 1, the reason on the console and in the
 // log, and the totals.

@@ -3,7 +3,11 @@
 // write to a file of GRIDDATA throw an exception the program does not
 // expect, through the platform layer; INGEST_TEST_WRITE_PAUSE_MS=n makes
 // each such write take n milliseconds longer and notes it on the error
-// stream ("write <n>"), so that a test can signal the process while it writes.
+// stream ("write <n>"), so that a test can signal the process while it writes;
+// INGEST_TEST_FAIL_WRITE=<file>:<n>:<ENOSPC or EIO> makes the n-th system
+// write to the file of that name (as the program names it) fail with that
+// error, as a full or failing disk would.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <thread>
 
 #include "platform/direct_file.hpp"
+#include "platform/write_faults.hpp"
 #include "program.hpp"
 
 namespace {
@@ -34,6 +39,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "write %ld\n", writes);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
       }
+    });
+  }
+  if (const char* fail = std::getenv("INGEST_TEST_FAIL_WRITE"); fail != nullptr && *fail != '\0') {
+    const std::string spec(fail);
+    const std::size_t first = spec.find(':');
+    const std::size_t second = spec.find(':', first + 1);
+    const std::string file = spec.substr(0, first);
+    const long fail_at = std::strtol(spec.c_str() + first + 1, nullptr, 10);
+    const int error = spec.substr(second + 1) == "EIO" ? EIO : ENOSPC;
+    ingest::set_write_failure_hook([file, fail_at, error, writes = 0L](const std::string& name) mutable {
+      if (name != file) return 0;
+      return ++writes == fail_at ? error : 0;
     });
   }
   return ingest::run_collect_program(argc, argv);
