@@ -199,8 +199,10 @@ class CollectProgram {
 
   // Output state.
   GridGeometry geometry_;
+  // GRDY is the last of the geometry grids a new file gets after its first
+  // composite.
   GridFileKeeper keeper_{
-      KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= ", std::nullopt, true}, con_, log_,
+      KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= ", std::nullopt, true, "GRDY"}, con_, log_,
       io_};
   std::optional<std::string> name_in_force_;  // unset at the start; blanks after a file is finished
   Kgds composite_kgds_{};

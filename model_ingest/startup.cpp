@@ -14,8 +14,10 @@ ModelRunDriver::ModelRunDriver(const IngestProfile& profile, RecordSink& console
       con_(console),
       io_{console, log_},
       msgs_(console, clock),
+      // GRDY is the last of the geometry grids MKLTLN adds after a new
+      // file's first field and its masks.
       keeper_(KeeperForm{profile.store_form, profile.inventory_slots, profile.log_path_width, true,
-                         "  ... TRYING OUTPUT FILE= ", " "},
+                         "  ... TRYING OUTPUT FILE= ", " ", false, "GRDY"},
               console, log_, io_),
       gatherer_(profile.message_buffer_bytes, profile.edition_lines) {
   msgs_.flush_before_waits(log_);

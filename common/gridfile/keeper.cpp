@@ -42,7 +42,18 @@ KeeperOpen GridFileKeeper::open(const LetteredName& name_of, const std::string& 
       file_.start_new(expected, geometry, *form_.store);
       break;
     }
-    if (r.status == FexistStatus::kMatch) {
+    if (r.status == FexistStatus::kMatch && lacks_constant_grids()) {
+      // Its first grid was written but not all the grids every new file
+      // gets after it (the run that made it stopped in between): it is made
+      // again, as a run that had never stopped makes it.
+      file_.close();
+      if (remove_file(path)) {
+        both(FreeLine(" OUTPUT FILE WITHOUT ALL ITS CONSTANT GRIDS - MADE AGAIN").str());
+        inventory_.clear();
+        file_.start_new(expected, geometry, *form_.store);
+        break;
+      }
+    } else if (r.status == FexistStatus::kMatch) {
       both(FreeLine(" EXISTING OUTPUT FILE RE-OPENED").str());
       break;
     }
@@ -58,6 +69,7 @@ KeeperOpen GridFileKeeper::open(const LetteredName& name_of, const std::string& 
     log_.write(std::string(form_.trying_log_text) + log_path(path));
   }
   const bool reopened = file_.unit.is_open();
+  made_ = false;
   name_ = name;
   plain_name_ = plain;
   path_ = path;
@@ -70,10 +82,18 @@ void GridFileKeeper::note_grid(const Name4& tag, const Kgds& kgds) {
   file_.header.kgds = kgds;
 }
 
+bool GridFileKeeper::lacks_constant_grids() const {
+  if (form_.last_constant_grid.empty()) return false;
+  return inventory_.find(make_name4(form_.last_constant_grid), make_name4("0000"), 0, file_.nrec) == 0;
+}
+
 void GridFileKeeper::create_if_new() {
   if (file_.unit.is_open()) return;
   const int status = file_.create(path_);
-  if (status == ios::kOk) return;
+  if (status == ios::kOk) {
+    made_ = true;
+    return;
+  }
   const std::string shown = form_.open_error_path_trimmed ? std::string(trim_right(path_)) : path_;
   const FreeLine line = FreeLine("FILE OPEN ERROR:  ERROR,FILE=").i32(status).text(shown);
   con_.write(line);
@@ -82,35 +102,65 @@ void GridFileKeeper::create_if_new() {
                     exit_status::kFatalStop};
 }
 
+template <class Add>
+AddedGrid GridFileKeeper::add_created(Add&& add) {
+  create_if_new();
+  const bool first = file_.nrec == 2;
+  try {
+    return {add(), first};
+  } catch (...) {
+    // A file holding no grid has no header to be finished with: it goes,
+    // and the next run makes it under its own name.
+    if (first && made_) remove_made_file();
+    throw;
+  }
+}
+
+void GridFileKeeper::remove_made_file() {
+  file_.close();
+  file_.finished = true;
+  made_ = false;
+  if (!remove_file(path_)) return;
+  const FreeLine line = FreeLine("OUTPUT FILE REMOVED: ").text(trim_right(path_));
+  con_.write(line);
+  log_.write(line);
+}
+
 AddedGrid GridFileKeeper::add_grid(std::span<float> values, std::int32_t nx, std::int32_t ny, float scale,
                                    const Name4& pname, const Name4& lname, std::int32_t fhour,
                                    const PackedGrid* packed) {
-  create_if_new();
-  const bool first = file_.nrec == 2;
-  // A packing made ahead for the values as they stand is written alone:
-  // the values are not read after, so they are not scaled.
-  if (packed != nullptr && packed_for(*packed, nx, ny, scale, file_.form.packing_step, file_.recl))
-    return {ADDGRD(file_, inventory_, *packed, pname, lname, fhour, date_, form_.slot_limit, io_), first};
-  return {ADDGRD(file_, inventory_, values, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_), first};
+  return add_created([&] {
+    // A packing made ahead for the values as they stand is written alone:
+    // the values are not read after, so they are not scaled.
+    if (packed != nullptr && packed_for(*packed, nx, ny, scale, file_.form.packing_step, file_.recl))
+      return ADDGRD(file_, inventory_, *packed, pname, lname, fhour, date_, form_.slot_limit, io_);
+    return ADDGRD(file_, inventory_, values, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_);
+  });
 }
 
 AddedGrid GridFileKeeper::add_grid(const GridSegments& segments, std::int32_t nx, std::int32_t ny, float scale,
                                    const Name4& pname, const Name4& lname, std::int32_t fhour) {
-  create_if_new();
-  const bool first = file_.nrec == 2;
-  return {ADDGR3(file_, inventory_, segments, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_), first};
+  return add_created(
+      [&] { return ADDGR3(file_, inventory_, segments, nx, ny, scale, pname, lname, fhour, date_, form_.slot_limit, io_); });
 }
 
 AddedGrid GridFileKeeper::add_grid(const PackedGrid& packed, const Name4& pname, const Name4& lname,
                                    std::int32_t fhour) {
-  create_if_new();
-  const bool first = file_.nrec == 2;
-  return {ADDGRD(file_, inventory_, packed, pname, lname, fhour, date_, form_.slot_limit, io_), first};
+  return add_created(
+      [&] { return ADDGRD(file_, inventory_, packed, pname, lname, fhour, date_, form_.slot_limit, io_); });
 }
 
 void GridFileKeeper::finish() {
-  ADDINV(file_, inventory_, io_);
+  try {
+    ADDINV(file_, inventory_, io_);
+  } catch (...) {
+    // Without its index the file is of no use to anyone, and under its
+    // name it would turn the next run to another: one this run made goes.
+    if (made_) remove_made_file();
+    throw;
+  }
   file_.close();
+  made_ = false;
   retry_ = 0;
   name_.clear();
   plain_name_.clear();

@@ -35,6 +35,10 @@ struct KeeperForm {
   // trailing blanks cut when `open_error_path_trimmed`).
   std::optional<std::string_view> open_error_stop_text;
   bool open_error_path_trimmed = false;
+  // The constant grid (level "0000", forecast hour 0) every new file gets
+  // last after its first grid: an existing file that lacks it never got all
+  // of them, and is made again from its first grid on. Empty: no such check.
+  std::string_view last_constant_grid;
 };
 
 // What adding a grid gave: ADDGRD's result, and whether the grid is the
@@ -70,9 +74,11 @@ class GridFileKeeper {
 
   // Opens the file `name` in `directory` for the grids of `expected`: an
   // existing file of that name that fits is re-opened; a missing one is
-  // prepared new; anything else of that name (a misfit, an older layout, an
-  // unreadable entry, a folder or a broken link) is never overwritten and
-  // the next retry letter is tried. Writes the lines of each outcome.
+  // prepared new, and so is one that fits but lacks the form's last constant
+  // grid (it is removed first); anything else of that name (a misfit, an
+  // older layout, an unreadable entry, a folder or a broken link) is never
+  // overwritten and the next retry letter is tried. Writes the lines of each
+  // outcome.
   [[nodiscard]] KeeperOpen open(const LetteredName& name, const std::string& directory, const GridFileHeader& expected,
                                 const GridGeometry& geometry);
 
@@ -95,7 +101,9 @@ class GridFileKeeper {
   bool slots_full() const { return file_.nrec > form_.slot_limit; }
 
   // Adds a grid to the open file (ADDGRD; ADDGR3 for one held in segments),
-  // creating a new file at its first write. The grid is entered with the
+  // creating a new file at its first write. A file made by this run whose
+  // first grid cannot be written is removed before the failure goes on, so
+  // that no file is left without its header. The grid is entered with the
   // file's date and the form's slot limit; `packed` is `values` as they
   // stand packed ahead, when known: where it stands for them (WRTGRD) its
   // records are written and the values are left unscaled, as the caller
@@ -109,7 +117,9 @@ class GridFileKeeper {
 
   // ADDINV with the file's own tag and grid description, then closes the
   // file. The retry letter and names are cleared; tag() and grid() stay
-  // those of the finished file until another is opened.
+  // those of the finished file until another is opened. When the index
+  // cannot be written, a file made by this run is removed before the
+  // failure goes on.
   void finish();
 
   // The grids of forecast hours -6 to `last_hour` in the file, hour by hour,
@@ -129,8 +139,17 @@ class GridFileKeeper {
   std::int32_t slot_limit() const { return form_.slot_limit; }
 
  private:
+  // Whether the file just found lacks the form's last constant grid.
+  bool lacks_constant_grids() const;
   // Creates a new file before its first grid.
   void create_if_new();
+  // `add` (one grid added to the open file), creating a new file first; a
+  // failure of a new file's first grid removes the file.
+  template <class Add>
+  AddedGrid add_created(Add&& add);
+  // Closes and removes the file this run made, with the line "OUTPUT FILE
+  // REMOVED: " and its path on the console and in the log.
+  void remove_made_file();
 
   KeeperForm form_;
   RecordSink& con_;
@@ -142,6 +161,7 @@ class GridFileKeeper {
   std::string plain_name_;  // that name without the letter
   std::string path_;
   int retry_ = 0;           // retry letter, 0 to 25
+  bool made_ = false;       // the open file was created by this run
   GridDate date_;           // the date the file was opened with
 };
 

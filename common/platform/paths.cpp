@@ -59,6 +59,15 @@ bool entry_present(std::string_view system_name) {
   return st.type() != fs::file_type::not_found;
 }
 
+bool remove_file(std::string_view system_name) {
+  try {
+    std::error_code ec;
+    return fs::remove(host_path(system_name), ec) && !ec;
+  } catch (...) {
+    return false;
+  }
+}
+
 fs::path host_path(std::string_view system_name) {
   std::string name(trim_right(system_name));
   for (char& c : name)

@@ -22,6 +22,10 @@ std::filesystem::path host_path(std::string_view system_name);
 // name whose status cannot be had). Never throws.
 bool entry_present(std::string_view system_name);
 
+// Removes the file under the system name; false when it cannot be removed.
+// Never throws.
+bool remove_file(std::string_view system_name);
+
 // The folder that stands for the root of the current drive.
 std::filesystem::path drive_root();
 

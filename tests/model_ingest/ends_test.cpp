@@ -286,6 +286,120 @@ TEST(EndsTest, AStopDuringTheFirstFieldOfANewFileFinishesItWithItsOwnHeader) {
 }
 
 
+// The model-run programs with the test settings, and the name of the file of
+// the fields of made_file_fields().
+struct ModelProgram {
+  Program program;
+  const char* build;
+  const char* name;
+};
+const ModelProgram kModelPrograms[] = {
+    {Program::model_run, kTestBuild, "JAN050812.GFS255"},
+    {Program::mos, "tests/model_ingest/VESKORALINE32_ENDS", "JAN050812.GFSMOS255"},
+};
+
+// Two fields of one file on a 50 x 50 latitude/longitude grid: every grid of
+// its file takes one record of 2512 bytes (2500 points), so a small file
+// system of whole pages holds a known number of records.
+std::string made_file_fields(EcCodes& ec) {
+  const std::string grid = latlon_rules(50, 50, 60, 0, 11, 49, 1, 1);
+  return ec.make("GRIB1.tmpl", grib1_rules(FieldCode{.fhour = 6, .values = ramp(50, 50)}, grid)) +
+         ec.make("GRIB1.tmpl", grib1_rules(FieldCode{.fhour = 12, .values = ramp(50, 50, 260)}, grid));
+}
+
+// The file a run with room to spare writes from made_file_fields().
+std::string clean_file(const ModelProgram& p) {
+  Installation clean(p.program);
+  clean.add_input("A.GRB", made_file_fields(clean.eccodes()));
+  EXPECT_EQ(clean.run(p.build, {}).exit_status, 0) << clean.result().out;
+  return clean.output(p.name);
+}
+
+// A run that stops on a full file system while a new file gets its first
+// grid, its masks or its geometry grids (HGHT among them) leaves no file or
+// one the next run makes again: a run with room then writes the file a run
+// that never stopped writes, byte for byte. A file whose first grid could not
+// be written is removed, so the next run writes under the file's own name.
+TEST(EndsTest, ANewFileStoppedBeforeItsConstantGridsIsMadeAgainWhole) {
+  const std::size_t page = 4096;
+  for (const ModelProgram& p : kModelPrograms) {
+    SCOPED_TRACE(p.name);
+    const std::string want = clean_file(p);
+    // The grid whose write fails with 1 to 7 pages (1, 3, 4, 6, 8, 9 and 11
+    // records of 2512 bytes; record 1 is the index); at 7 pages TEMBRIAL32's
+    // file is whole and the second field fails.
+    const std::vector<std::string> failing =
+        p.program == Program::mos
+            ? std::vector<std::string>{"TMPK 500", "MSG10000", "ALAT0000", "HGHT0000", "FFFF0000", "EDIR0000", "GRDY0000"}
+            : std::vector<std::string>{"TMPK 500", "MSG10000", "ALAT0000", "DMAP0000", "EDIR0000", "GRDX0000", "TMPK 500"};
+    for (std::size_t pages = 1; pages <= failing.size(); ++pages) {
+      SCOPED_TRACE(std::to_string(pages) + " pages");
+      Installation inst(p.program);
+      inst.add_input("A.GRB", made_file_fields(inst.eccodes()));
+      const fs::path file = inst.path() / "GRIDDATA" / p.name;
+      std::optional<std::string> left;
+      {
+        SmallFileSystem small(inst.path() / "GRIDDATA", pages * page);
+        if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ(inst.run(p.build, {}).exit_status, 2) << inst.result().out;
+        const std::vector<std::string> adding = added(inst.console());
+        ASSERT_FALSE(adding.empty());
+        EXPECT_EQ(adding.back(), failing[pages - 1]);
+        if (fs::exists(file)) left = inst.output(p.name);
+      }
+      const std::vector<std::string> con = inst.console();
+      const std::string removed = "OUTPUT FILE REMOVED: GRIDDATA\\" + std::string(p.name);
+      if (pages == 1) {
+        EXPECT_FALSE(left.has_value());
+        EXPECT_EQ(std::count(con.begin(), con.end(), " " + removed), 1) << inst.result().out;
+      } else {
+        ASSERT_TRUE(left.has_value());
+        EXPECT_EQ(std::count(con.begin(), con.end(), " " + removed), 0);
+        std::ofstream(file, std::ios::binary) << *left;
+      }
+      ASSERT_EQ(inst.run(p.build, {}).exit_status, 0) << inst.result().out;
+      EXPECT_TRUE(inst.output(p.name) == want);
+      EXPECT_EQ(inst.outputs(), std::vector<std::string>{p.name});
+      const std::vector<std::string> again = inst.console();
+      const bool made_again = pages > 1 && failing[pages - 1] != "TMPK 500";
+      EXPECT_EQ(std::count(again.begin(), again.end(), "  OUTPUT FILE WITHOUT ALL ITS CONSTANT GRIDS - MADE AGAIN"),
+                made_again ? 1 : 0)
+          << inst.result().out;
+    }
+  }
+}
+
+// A failed write of a new file's index as it is finished removes the file:
+// the next run writes it under its own name as a run that never failed.
+TEST(EndsTest, ANewFileWhoseIndexCannotBeWrittenIsRemoved) {
+  for (const ModelProgram& p : kModelPrograms) {
+    SCOPED_TRACE(p.name);
+    Installation clean(p.program);
+    clean.add_input("A.GRB", made_file_fields(clean.eccodes()));
+    ASSERT_EQ(clean.run(p.build, {}).exit_status, 0);
+    const std::string want = clean.output(p.name);
+    // One record a grid, after the blank index record made before the
+    // first: the next write is the index's.
+    const std::size_t index_write = added(clean.console()).size() + 2;
+
+    Installation inst(p.program);
+    inst.add_input("A.GRB", made_file_fields(inst.eccodes()));
+    EXPECT_EQ(inst.run(p.build, {{"INGEST_TEST_THROW_AT_WRITE", std::to_string(index_write)}}).exit_status, 3);
+    const std::vector<std::string> con = inst.console();
+    ASSERT_FALSE(con.empty());
+    EXPECT_EQ(con.back(), "FATAL ERROR: injected failure") << inst.result().out;
+    EXPECT_TRUE(in_order(con, {"  SAVING " + std::string(p.program == Program::mos ? "NIMBULAR32" : "SKYTHORNE") +
+                                   " INVENTORY RECORDS",
+                               " OUTPUT FILE REMOVED: GRIDDATA\\" + std::string(p.name)}))
+        << inst.result().out;
+    EXPECT_TRUE(inst.outputs().empty());
+
+    ASSERT_EQ(inst.run(p.build, {}).exit_status, 0) << inst.result().out;
+    EXPECT_EQ(inst.outputs(), std::vector<std::string>{p.name});
+    EXPECT_TRUE(inst.output(p.name) == want);
+  }
+}
+
 // A service stop, an interrupt or a hang-up sent while a file is written
 // ends the run at the next field: the file is finished with its index, which
 // lists every grid added, and the status is 128 and the signal's number.

@@ -8,7 +8,8 @@
 // file, "0" leaves it empty) at the first write to a file of GRIDDATA, as an operator's edit
 // during the run would; INGEST_TEST_WRITE_PAUSE_MS=n makes every record
 // write to a file of GRIDDATA take n milliseconds longer, so that a test
-// can signal the process while it writes.
+// can signal the process while it writes. Built with INGEST_ENDS_MOS, it is
+// VESKORALINE32 with the same settings.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,9 @@
 
 #include "driver.hpp"
 #include "platform/direct_file.hpp"
+#ifdef INGEST_ENDS_MOS
+#include "mos_profile.hpp"
+#endif
 
 namespace {
 
@@ -29,7 +33,11 @@ long setting(const char* name, long fallback) {
 }  // namespace
 
 int main() {
+#ifdef INGEST_ENDS_MOS
+  ingest::IngestProfile profile = ingest::kMosProfile;
+#else
   ingest::IngestProfile profile = ingest::kModelRunProfile;
+#endif
   profile.record_cap = static_cast<std::int32_t>(setting("INGEST_TEST_RECORD_CAP", profile.record_cap));
   profile.inventory_slots = static_cast<std::int32_t>(setting("INGEST_TEST_SLOTS", profile.inventory_slots));
   profile.grid_point_limit =

@@ -23,7 +23,7 @@ std::string lettered(int letter) {
   return letter == 0 ? std::string("OUT.DAT") : "OUT" + std::string(1, char('A' + letter - 1)) + ".DAT";
 }
 
-const KeeperForm kForm{&kDefaultStore, 7'500'000, 12, true, " ... TRYING OUTPUT FILE= ", " ", false};
+const KeeperForm kForm{&kDefaultStore, 7'500'000, 12, true, " ... TRYING OUTPUT FILE= ", " ", false, {}};
 
 TEST(GridFileKeeperTest, AFileThatDoesNotFitIsPassedByTheNextLetterAndLeftAlone) {
   StoreFixture f;
