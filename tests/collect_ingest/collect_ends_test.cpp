@@ -199,6 +199,114 @@ TEST(CollectEndsTest, AFailedWriteOfAWorkFileEndsTheRunWithStatusTwo) {
   }
 }
 
+// The eight-octant installation, ready to run.
+void install_eight(test::ScratchDir& dir) {
+  test::install(dir, "eight");
+  dir.write_lines("OCTETS.DAT", test::kEightSelection);
+  dir.write("DATA/TOPO.GRB", test::topo_message());
+}
+
+// The names of the grids the run reported adding, in order.
+std::vector<std::string> added(const std::vector<std::string>& con) {
+  std::vector<std::string> names;
+  for (const auto& l : con)
+    if (l.starts_with("     +++ ADDING GRID->")) names.push_back(l.substr(27, 8));
+  return names;
+}
+
+// The names in the output folder, sorted.
+std::vector<std::string> outputs(const test::ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "GRIDDATA"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct CleanRun {
+  std::string file;
+  std::size_t grids = 0;
+  std::vector<std::string> outputs;
+};
+CleanRun clean_run() {
+  test::ScratchDir dir;
+  install_eight(dir);
+  const test::RunResult r = test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive());
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+  return {dir.read("GRIDDATA/" + kName), added(test::records(r.out)).size(), outputs(dir)};
+}
+
+// A full file system while the new file gets its first composite or its
+// geometry grids (HGHT among them) leaves no file, or one the next run makes
+// again: a run with room then writes the file of a run that never stopped,
+// byte for byte, under the file's own name.
+TEST(CollectEndsTest, ANewFileStoppedBeforeItsGeometryGridsIsMadeAgainWhole) {
+  const CleanRun clean = clean_run();
+  // The index record and n grids of 11 records of 3812 bytes; the grid after
+  // them fails: the composite, ALAT, HGHT, EDIR, GRDY.
+  const std::int64_t recl = 3812, grid = 11 * recl, page = 4096;
+  const struct {
+    int grids_held;
+    const char* failing;
+  } cases[] = {{0, "TMPK 500"}, {1, "ALAT0000"}, {3, "HGHT0000"}, {6, "EDIR0000"}, {9, "GRDY0000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    test::ScratchDir dir;
+    install_eight(dir);
+    const std::filesystem::path file = dir.path() / "GRIDDATA" / kName;
+    std::optional<std::string> left;
+    std::vector<std::string> con;
+    {
+      const std::int64_t bytes = recl + c.grids_held * grid;
+      test::SmallFileSystem small(dir.path() / "GRIDDATA", static_cast<std::size_t>((bytes + page - 1) / page * page));
+      if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+      const test::RunResult r = test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive());
+      EXPECT_EQ(r.exit_status, 2) << r.out;
+      con = test::records(r.out);
+      const std::vector<std::string> adding = added(con);
+      ASSERT_FALSE(adding.empty());
+      EXPECT_EQ(adding.back(), c.failing);
+      if (std::filesystem::exists(file)) left = dir.read("GRIDDATA/" + kName);
+    }
+    const std::string removed = " OUTPUT FILE REMOVED: GRIDDATA\\" + kName;
+    EXPECT_EQ(std::count(con.begin(), con.end(), removed), c.grids_held == 0 ? 1 : 0);
+    EXPECT_EQ(left.has_value(), c.grids_held != 0);
+    if (left) dir.write("GRIDDATA/" + kName, *left);
+
+    const test::RunResult again = test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive());
+    ASSERT_EQ(again.exit_status, 0) << again.out;
+    EXPECT_TRUE(dir.read("GRIDDATA/" + kName) == clean.file);
+    const std::vector<std::string> again_con = test::records(again.out);
+    EXPECT_EQ(std::count(again_con.begin(), again_con.end(), "  OUTPUT FILE WITHOUT ALL ITS CONSTANT GRIDS - MADE AGAIN"),
+              c.grids_held == 0 ? 0 : 1);
+    EXPECT_EQ(outputs(dir), clean.outputs);
+  }
+}
+
+// A failed write of the new file's index as it is finished removes the
+// file; the next run writes it under its own name as a run that never failed.
+TEST(CollectEndsTest, ANewFileWhoseIndexCannotBeWrittenIsRemoved) {
+  const CleanRun clean = clean_run();
+  test::ScratchDir dir;
+  install_eight(dir);
+  // The blank index record, 11 records a grid, then the index.
+  const std::string index_write = std::to_string(1 + 11 * clean.grids + 1);
+  const test::RunResult r = test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive(), {},
+                                              {{"INGEST_TEST_THROW_AT_WRITE", index_write}});
+  EXPECT_EQ(r.exit_status, 3) << r.out;
+  const std::vector<std::string> con = test::records(r.out);
+  ASSERT_FALSE(con.empty());
+  EXPECT_EQ(con.back(), "FATAL ERROR: injected failure");
+  EXPECT_TRUE(test::in_order(con, {"  SAVING SKYHORNE INVENTORY RECORDS", " OUTPUT FILE REMOVED: GRIDDATA\\" + kName}))
+      << r.out;
+  EXPECT_FALSE(dir.exists("GRIDDATA/" + kName));
+
+  const test::RunResult again = test::run_program("tests/collect_ingest/CORMADEL32_ENDS", dir.path(), dir.drive());
+  ASSERT_EQ(again.exit_status, 0) << again.out;
+  EXPECT_TRUE(dir.read("GRIDDATA/" + kName) == clean.file);
+  EXPECT_EQ(outputs(dir), clean.outputs);
+}
+
 // A level table that cannot be read (as root, a folder in its place) ends the
 // run at the first field with status 1, the reason on the console and in the
 // log, and the totals.
