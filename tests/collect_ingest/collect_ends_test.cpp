@@ -206,14 +206,6 @@ void install_eight(test::ScratchDir& dir) {
   dir.write("DATA/TOPO.GRB", test::topo_message());
 }
 
-// The names of the grids the run reported adding, in order.
-std::vector<std::string> added(const std::vector<std::string>& con) {
-  std::vector<std::string> names;
-  for (const auto& l : con)
-    if (l.starts_with("     +++ ADDING GRID->")) names.push_back(l.substr(27, 8));
-  return names;
-}
-
 // The names in the output folder, sorted.
 std::vector<std::string> outputs(const test::ScratchDir& dir) {
   std::vector<std::string> names;
