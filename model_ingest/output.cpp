@@ -128,17 +128,20 @@ void add_geometry_grids(DecodedField& field, const DecodedGrid& decoded, GridPla
                               &decoded.kgds};
   std::array<float, 5>& proj_values = p.proj_values;  // converted in place, as they carry to the next field
   const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(p.nps, 0));
+  // GRDX and GRDY of a turned grid name the column and row of the decoded
+  // point each point holds, as the grid is held unturned.
+  const bool turned = decoded.whole_reversed || decoded.rows_mirrored;
 
   // Points the reorientation codes moved take the geometry of the place they
   // came from: it is worked out on the window as the field was held before
-  // the codes (after the listed-grid turns), every point with its column
-  // and row and its neighbours in its row there.
+  // the codes (after the listed-grid turns), every point with its position
+  // and its neighbours in its row there, and the column and row of the
+  // decoded point at that place.
   if (!order.held.empty()) {
     const auto window_points = static_cast<std::size_t>(std::max<std::int64_t>(p.npts, 0));
-    const bool turned = decoded.whole_reversed || decoded.rows_mirrored;
+    const std::vector<std::int32_t> turns = turned ? listed_turns(decoded, places) : std::vector<std::int32_t>{};
     std::vector<std::int32_t> window_origin;
     if (turned || flip) {
-      const std::vector<std::int32_t> turns = turned ? listed_turns(decoded, places) : std::vector<std::int32_t>{};
       window_origin.resize(window_points);
       for_point_parts(window_points, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t s = first; s < last; ++s)
@@ -146,7 +149,9 @@ void add_geometry_grids(DecodedField& field, const DecodedGrid& decoded, GridPla
       });
     }
     const auto held = std::span<const std::int32_t>(order.held).first(std::min(stored, order.held.size()));
-    (void)MKLTLN(work, nav, proj_values, p.proj_code, GeometryPoints{p.window, window_origin, held, p.nxs, p.nys},
+    const auto turned_places = std::span<const std::int32_t>(turns).first(std::min(window_points, turns.size()));
+    (void)MKLTLN(work, nav, proj_values, p.proj_code,
+                 GeometryPoints{p.window, window_origin, held, p.nxs, p.nys, turned_places, p.window},
                  static_cast<std::int32_t>(p.npts), target, services.io, geometry_settings(services));
     return;
   }
@@ -177,7 +182,13 @@ void add_geometry_grids(DecodedField& field, const DecodedGrid& decoded, GridPla
     });
     origin = flipped;
   }
-  (void)MKLTLN(work, nav, proj_values, p.proj_code, GeometryPoints{p.sub, origin, {}, p.nxs, p.nys},
+  // A turned grid is never stored in place: its order names the decoded
+  // point of every stored point.
+  const std::span<const std::int32_t> turned_sources =
+      turned && !in_place ? std::span<const std::int32_t>(order.source).first(std::min(stored, order.source.size()))
+                          : std::span<const std::int32_t>();
+  (void)MKLTLN(work, nav, proj_values, p.proj_code,
+               GeometryPoints{p.sub, origin, {}, p.nxs, p.nys, turned_sources, p.window},
                static_cast<std::int32_t>(p.npts), target, services.io, geometry_settings(services));
 }
 

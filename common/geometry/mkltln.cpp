@@ -291,16 +291,32 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
       std::fill_n(out, count, kFill);
     }
   };
+  // The place of the source grid whose column and row point k names; -1
+  // for its own.
+  const std::span<const std::int32_t> source = points.source;
+  const SubWindow& source_grid = points.source_grid;
+  const std::int64_t source_ni = std::max(source_grid.i2 - source_grid.i1 + 1, 1);
+  const std::int64_t source_places = source_grid.points();
+  const auto source_place = [source, source_places](std::size_t k) -> std::int64_t {
+    if (k >= source.size()) return -1;
+    const std::int64_t s = source[k];
+    return s >= 0 && s < source_places ? s : -1;
+  };
   const MadeValues columns = [&](std::size_t first, std::size_t count, float* out) {
     std::size_t column = first % row_length;
-    for (std::size_t k = 0; k < count; ++k, column = column + 1 == row_length ? 0 : column + 1)
-      out[k] = static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
+    for (std::size_t k = 0; k < count; ++k, column = column + 1 == row_length ? 0 : column + 1) {
+      const std::int64_t s = source.empty() ? -1 : source_place(first + k);
+      out[k] = s >= 0 ? static_cast<float>(source_grid.i1 + s % source_ni)
+                      : static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
+    }
   };
   const MadeValues rows = [&](std::size_t first, std::size_t count, float* out) {
     std::size_t column = first % row_length;
     std::size_t row = first / row_length;
     for (std::size_t k = 0; k < count; ++k) {
-      out[k] = static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
+      const std::int64_t s = source.empty() ? -1 : source_place(first + k);
+      out[k] = s >= 0 ? static_cast<float>(source_grid.j1 + s / source_ni)
+                      : static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
       if (++column == row_length) {
         column = 0;
         ++row;

@@ -41,12 +41,17 @@ struct SubWindow {
 // points are stored as they are; else the stored grid is ni by nj points and
 // its point k takes everything point stored[k] has: its position, grid
 // length and direction, and its column and row (none when stored[k] is past
-// the points of `grid`).
+// the points of `grid`). GRDX and GRDY give point k of `grid` the column
+// and row of place source[k] of `source_grid` (row after row), the place
+// whose value it holds in a grid turned before it was stored; its own column
+// and row when `source` is empty or names no place of that grid for it.
 struct GeometryPoints {
   SubWindow grid;
   std::span<const std::int32_t> origin;
   std::span<const std::int32_t> stored;
   std::int32_t ni = 0, nj = 0;
+  std::span<const std::int32_t> source;
+  SubWindow source_grid;
 };
 
 // A grid added between ALON and DMAP (the MOS program's surface height): it

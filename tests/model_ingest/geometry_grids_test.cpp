@@ -223,6 +223,88 @@ TEST(GeometryGridsTest, GeometryFollowsTheReorientationCodes) {
     }
 }
 
+// The listed global grids, turned as each program turns them (grids 2 and 3
+// by 180 degrees, grid 4 row order reversed in TEMBRIAL32 and rows mirrored
+// in VESKORALINE32), coded in either edition, alone and with reorientation
+// codes: every stored point holds the source value of the position its ALAT
+// and ALON give, and its GRDX and GRDY name the column and row of that source
+// point in the grid as the program holds it unturned (columns from the
+// west, rows from the south).
+TEST(GeometryGridsTest, GeometryFollowsTheTurnOfListedGlobalGrids) {
+  struct Case {
+    int grid, ni, nj;
+    double step;
+    const char* codes;
+  };
+  const Case cases[] = {{2, 144, 73, 2.5, "  "}, {3, 360, 181, 1, "  "}, {4, 720, 361, 0.5, "  "},
+                        {2, 144, 73, 2.5, "^>"}, {4, 720, 361, 0.5, "> "}};
+  for (const Case& c : cases)
+    for (Program program : {Program::model_run, Program::mos})
+      for (int edition : {1, 2}) {
+        const bool mos = program == Program::mos;
+        SCOPED_TRACE("grid " + std::to_string(c.grid) + (mos ? ", MOS" : "") + ", GRIB" + std::to_string(edition) +
+                     ", codes \"" + c.codes + "\"");
+        Installation inst(program);
+        // Neighbouring points differ by 2 or more: a point's value tells it
+        // from the others near its position.
+        std::vector<double> values;
+        for (int j = 0; j < c.nj; ++j)
+          for (int i = 0; i < c.ni; ++i) values.push_back(1000 + 3 * i + 7 * j + (i * j) % 2);
+        const FieldCode t{.param1 = 11, .values = values};
+        const std::string rules = latlon_rules(c.ni, c.nj, 90, 0, -90, 360 - c.step, c.step, c.step);
+        const std::string message =
+            edition == 1
+                ? inst.eccodes().make("GRIB1.tmpl",
+                                      grib1_rules(t, rules + "\nset gridDefinition = " + std::to_string(c.grid) + ";"))
+                : inst.eccodes().make("GRIB2.tmpl", grib2_rules(t, "set shapeOfTheEarth = 6;\n" + rules));
+        inst.table(inst.parameter_table(), kTemperature);
+        inst.table("GRIBMODL.DAT", {"096 GFS"});
+        inst.table("GRID.DAT", {"00" + std::to_string(c.grid) + " G  " + c.codes});
+        inst.add_input("FIELD.GRB", message);
+        ASSERT_EQ(inst.run().exit_status, 0);
+        const std::string name = std::string("JAN050812.GFS") + (mos ? "MOS" : "") + "00" + std::to_string(c.grid);
+        ASSERT_EQ(inst.outputs(), std::vector<std::string>{name}) << inst.result().out;
+        const RefGridFile file(inst.output(name));
+        const auto stored = stored_grids(file);
+        auto grid = [&](const char* pname) -> const RefGrid& { return find_grid(stored, pname, "0000", 0).grid; };
+        const RefGrid &alat = grid("ALAT"), &alon = grid("ALON"), &grdx = grid("GRDX"), &grdy = grid("GRDY");
+        const RefGrid& g = find_grid(stored, "TMPK", " 500", 6).grid;
+        const auto source = inst.eccodes().points(message);
+        const std::size_t n = static_cast<std::size_t>(c.ni) * c.nj;
+        ASSERT_EQ(source.size(), n);
+        ASSERT_EQ(grdx.values.size(), n);
+        ASSERT_EQ(grdy.values.size(), n);
+        const PointsNear near(source);
+        const double dlat = half_step(alat) + 0.05 * c.step, dlon = half_step(alon) + 0.05 * c.step;
+        const double tolerance = half_step(g) + 1e-6 * std::fabs(double(g.grx));
+        std::vector<int> taken(n, 0);
+        std::size_t wrong_x = 0, wrong_y = 0;
+        std::string first_wrong;
+        for (std::size_t k = 0; k < n; ++k) {
+          const auto found = near.find(alat.values[k], east(alon.values[k]), dlat, dlon);
+          ASSERT_FALSE(found.empty()) << "stored point " << k << " at " << alat.values[k] << " " << alon.values[k];
+          // The source point of the position whose value the point holds.
+          auto off = [&](std::size_t i) { return std::fabs(g.values[k] - source[i].value); };
+          const std::size_t i = *std::min_element(found.begin(), found.end(),
+                                                  [&](std::size_t a, std::size_t b) { return off(a) < off(b); });
+          ASSERT_LE(off(i), tolerance) << "stored point " << k << " holds " << g.values[k];
+          ++taken[i];
+          const double column = std::round(source[i].lon / c.step) + 1, row = std::round((source[i].lat + 90) / c.step) + 1;
+          const bool x_ok = std::fabs(grdx.values[k] - column) <= half_step(grdx) + 1e-4;
+          const bool y_ok = std::fabs(grdy.values[k] - row) <= half_step(grdy) + 1e-4;
+          wrong_x += x_ok ? 0 : 1;
+          wrong_y += y_ok ? 0 : 1;
+          if ((!x_ok || !y_ok) && first_wrong.empty())
+            first_wrong = "stored point " + std::to_string(k) + " holds column " + std::to_string(column) + ", row " +
+                          std::to_string(row) + "; GRDX " + std::to_string(grdx.values[k]) + ", GRDY " +
+                          std::to_string(grdy.values[k]);
+        }
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), 1), static_cast<long>(n));
+        EXPECT_EQ(wrong_x, 0u) << first_wrong;
+        EXPECT_EQ(wrong_y, 0u) << first_wrong;
+      }
+}
+
 // The geometry of moved points is worked out in parts on a grid large
 // enough to be split among the workers: the file is the same with one
 // worker, three and eight.

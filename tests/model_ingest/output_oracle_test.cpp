@@ -203,8 +203,9 @@ Coded code(Installation& inst, const GridCase& c) {
 
 // The geometry grids other than ALAT and ALON, from the latitude and
 // longitude each point has in ALAT and ALON, to within the packing steps.
-// GRDX and GRDY are the stored column and row where no code moves the points
-// (where one does, the geometry grids test follows them).
+// GRDX and GRDY are the stored column and row where neither a code nor the
+// turn of a listed global grid moves the points (where one does, the
+// geometry grids tests follow them).
 void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grids, bool moved) {
   auto grid = [&](const char* name) -> const RefGrid& { return find_grid(grids, name, "0000", 0).grid; };
   const RefGrid &alat = grid("ALAT"), &alon = grid("ALON"), &dmap = grid("DMAP"), &ffff = grid("FFFF"),
@@ -270,6 +271,13 @@ void check_geometry(const RefGridFile& file, const std::vector<StoredGrid>& grid
 
 // The height table entry scales by 10: its values are stored times ten.
 const std::vector<std::string> kParameters = {"011 TMPK        0", "007 HGHT        1"};
+
+// Whether the program turns the grid of the case's file (the grid number
+// ends the name) before it stores it.
+bool listed_turn(const GridCase& c, Program program) {
+  const int grid = std::stoi(c.file.substr(c.file.size() - 3));
+  return grid == 2 || grid == 45 || grid == (program == Program::mos ? 3 : 4);
+}
 
 // One grid case run by one program on its GRIB1 and its GRIB2 coding.
 void check_case(const GridCase& case_in, Program program) {
@@ -372,7 +380,7 @@ void check_case(const GridCase& case_in, Program program) {
       }
       EXPECT_GT(checked, c.ni * c.nj / 2);
     }
-    check_geometry(file, grids, c.codes.find_first_of(">^X") != std::string::npos);
+    check_geometry(file, grids, c.codes.find_first_of(">^X") != std::string::npos || listed_turn(c, program));
   }
 }
 

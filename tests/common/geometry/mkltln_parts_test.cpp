@@ -30,6 +30,7 @@ struct GeometryCase {
   SubWindow window;             // stored columns and rows
   bool flipped_rows;            // stored rows taken from the grid's last row up
   bool turned = false;          // the window's points stored turned by 180 degrees
+  bool named_turned = false;    // GRDX and GRDY name the window's places turned by 180 degrees
 };
 
 // Stored point k of the window comes from navigation point origin[k].
@@ -75,9 +76,12 @@ GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::Scratch
   std::vector<std::int32_t> turned;
   if (c.turned)
     for (std::int64_t k = stored - 1; k >= 0; --k) turned.push_back(static_cast<std::int32_t>(k));
+  std::vector<std::int32_t> named;
+  if (c.named_turned)
+    for (std::int64_t k = stored - 1; k >= 0; --k) named.push_back(static_cast<std::int32_t>(k));
   const auto make = [&] {
-    (void)MKLTLN(work, c.kgds, values, c.code, GeometryPoints{c.window, origin, turned, ni, nj}, c.nx * c.ny,
-                 GeometryTarget{file, inventory, GridDate{2026, 12, 12, 0}, 1000}, io);
+    (void)MKLTLN(work, c.kgds, values, c.code, GeometryPoints{c.window, origin, turned, ni, nj, named, c.window},
+                 c.nx * c.ny, GeometryTarget{file, inventory, GridDate{2026, 12, 12, 0}, 1000}, io);
   };
   if (in_turn) {
     run_parts(2, [&](std::size_t k) {
@@ -125,6 +129,8 @@ TEST(MkltlnPartsTest, GridsDoNotDependOnTheSplit) {
       {"MERCATOR", "MERC", mercator, {0, 0, 0, 200.0f, 20.0f}, 40, 12, {1, 40, 1, 12}, false},
       {"GLOBAL", "LTLN", global, {0, 0, 0, 10.0f, 0}, 36, 19, {1, 36, 1, 19}, true},
       {"GLOBTURN", "LTLN", global, {0, 0, 0, 10.0f, 0}, 36, 19, {1, 36, 1, 19}, true, true},
+      {"GLOBNAME", "LTLN", global, {0, 0, 0, 10.0f, 0}, 36, 19, {1, 36, 1, 19}, true, false, true},
+      {"GLOBBOTH", "LTLN", global, {0, 0, 0, 10.0f, 0}, 36, 19, {1, 36, 1, 19}, true, true, true},
       {"ROTATED", "ROTL", rotated, {0, 0, 0, 50.0f, 0}, 23, 21, {1, 23, 1, 10}, false},
   };
   test::ScratchDir dir;
