@@ -415,8 +415,10 @@ TEST(OutputOracleTest, MosProgramStoresProjectedGridsAtTheirPositions) {
 // whatever their description says; TEMBRIAL32 navigates them as turned (it
 // sets KGDS(100) to the grid number), VESKORALINE32 by their description (it
 // leaves KGDS(100) as decoded), so that its positions are turned to follow
-// the values. In both, every stored value must be the source value at the
-// position ALAT and ALON give.
+// the values. The same with reorientation codes that move the points, whose
+// positions are worked out on the grid as held before the codes. In all,
+// every stored value must be the source value at the position ALAT and ALON
+// give.
 TEST(OutputOracleTest, WaveGridsCodedFromTheSouthStoredAtTheirPositions) {
   struct Case {
     int grid, process;
@@ -424,14 +426,19 @@ TEST(OutputOracleTest, WaveGridsCodedFromTheSouthStoredAtTheirPositions) {
     int ni, nj;
     double la1, lo1, la2, lo2, step;
     Holes holes;
+    std::string codes = "  ";  // the grid's two reorientation codes in GRID.DAT
   };
   const Case cases[] = {
       {238, 121, "WNA", 275, 203, -0.25, 261.75, 50.25, 330.25, 0.25, Holes::none},
       {243, 124, "ENP", 126, 101, 10, 190, 50, 240, 0.4, Holes::scattered},
+      {238, 121, "WNA", 275, 203, -0.25, 261.75, 50.25, 330.25, 0.25, Holes::none, "^ "},
+      {243, 124, "ENP", 126, 101, 10, 190, 50, 240, 0.4, Holes::scattered, "> "},
+      {243, 124, "ENP", 126, 101, 10, 190, 50, 240, 0.4, Holes::none, "^>"},
   };
   for (const Program program : {Program::mos, Program::model_run}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE("grid " + std::to_string(c.grid) + (program == Program::mos ? ", VESKORALINE32" : ", TEMBRIAL32"));
+      SCOPED_TRACE("grid " + std::to_string(c.grid) + (program == Program::mos ? ", VESKORALINE32" : ", TEMBRIAL32") +
+                   ", codes \"" + c.codes + "\"");
       Installation inst(program);
       GridCase shape{};
       shape.ni = c.ni;
@@ -448,7 +455,7 @@ TEST(OutputOracleTest, WaveGridsCodedFromTheSouthStoredAtTheirPositions) {
                                                "\nset gridDefinition = " + std::to_string(c.grid) + ";"));
       inst.table(inst.parameter_table(), {"100 HTSG        0"});
       inst.table("GRIBMODL.DAT", {std::to_string(c.process) + " " + c.model});
-      inst.table("GRID.DAT", {std::to_string(c.grid) + " W    "});
+      inst.table("GRID.DAT", {std::to_string(c.grid) + " W  " + c.codes});
       inst.add_input("WAVES.GRB", message);
       ASSERT_EQ(inst.run().exit_status, 0);
       const std::string name =
