@@ -304,24 +304,27 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   };
   const MadeValues columns = [&](std::size_t first, std::size_t count, float* out) {
     std::size_t column = first % row_length;
-    for (std::size_t k = 0; k < count; ++k, column = column + 1 == row_length ? 0 : column + 1) {
-      const std::int64_t s = source.empty() ? -1 : source_place(first + k);
-      out[k] = s >= 0 ? static_cast<float>(source_grid.i1 + s % source_ni)
-                      : static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
-    }
+    for (std::size_t k = 0; k < count; ++k, column = column + 1 == row_length ? 0 : column + 1)
+      out[k] = static_cast<float>(window.i1 + static_cast<std::int32_t>(column));
+    if (source.empty()) return;
+    for (std::size_t k = 0; k < count; ++k)
+      if (const std::int64_t s = source_place(first + k); s >= 0)
+        out[k] = static_cast<float>(source_grid.i1 + s % source_ni);
   };
   const MadeValues rows = [&](std::size_t first, std::size_t count, float* out) {
     std::size_t column = first % row_length;
     std::size_t row = first / row_length;
     for (std::size_t k = 0; k < count; ++k) {
-      const std::int64_t s = source.empty() ? -1 : source_place(first + k);
-      out[k] = s >= 0 ? static_cast<float>(source_grid.j1 + s / source_ni)
-                      : static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
+      out[k] = static_cast<float>(window.j1 + static_cast<std::int32_t>(row));
       if (++column == row_length) {
         column = 0;
         ++row;
       }
     }
+    if (source.empty()) return;
+    for (std::size_t k = 0; k < count; ++k)
+      if (const std::int64_t s = source_place(first + k); s >= 0)
+        out[k] = static_cast<float>(source_grid.j1 + s / source_ni);
   };
 
   // With workers to share them, these grids, when stored as worked out, are
