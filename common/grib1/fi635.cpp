@@ -69,14 +69,10 @@ struct Scaling {
   }
 };
 
-// Parts to unpack `units` rows or points of a field of `points` in: a few
-// per worker, each of at least 4096 points. Each part writes its own values
-// in place, holding nothing more, so a field decoded ahead is split too.
-std::size_t parts_for(std::size_t units, std::size_t points) {
-  const std::size_t workers = sharing_workers(true);
-  if (workers == 1) return 1;
-  return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 12}));
-}
+// The unpacking's split: parts of at least 4096 points. Each part writes its
+// own values in place, holding nothing more, so a field decoded ahead is
+// split too.
+constexpr PassSplit kUnpackSplit{4096, true};
 
 // `count` values coded in 16 bits from byte p on, scaled into out, each
 // with the same double operations in the same order as Scaling::value.
@@ -139,7 +135,7 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
     // first (the flags, all set, need no turn).
     const auto ni = static_cast<std::size_t>(f.kgds(2));
     const std::size_t nj = npoints / ni;
-    const std::size_t parts = parts_for(nj, npoints);
+    const std::size_t parts = pass_parts(nj, npoints, kUnpackSplit);
     run_parts(parts, [&](std::size_t part) {
       for (std::size_t r = nj * part / parts; r < nj * (part + 1) / parts; ++r) {
         float* row = data + (nj - 1 - r) * ni;
@@ -153,7 +149,7 @@ Kret unpack_simple(const BitSpan& msg, DecodedField& f, const Grib1Section& bds,
     });
     layout.rows_placed = true;
   } else if (present == npoints) {
-    const std::size_t parts = parts_for(npoints, npoints);
+    const std::size_t parts = pass_parts(npoints, npoints, kUnpackSplit);
     run_parts(parts, [&](std::size_t part) {
       const std::size_t first = npoints * part / parts;
       float* out = data + first;

@@ -57,13 +57,10 @@ struct Group {
   std::uint64_t length;
 };
 
-// Parts to read the groups of a field of n points in: a few per worker,
-// each of at least 4096 points.
-std::size_t complex_parts(std::size_t groups, std::size_t n) {
-  const std::size_t workers = sharing_workers();
-  if (workers == 1) return 1;
-  return std::max<std::size_t>(1, std::min({groups, 4 * workers, n >> 12}));
-}
+// The split of the complex unpacking: parts of at least 4096 points, cut
+// between groups. The split form holds every coded value apart, so a field
+// decoded ahead is unpacked in one part.
+constexpr PassSplit kComplexSplit{4096, false};
 
 // Complex unpacking without missing values on the workers: the groups' coded
 // values are read in parts, each group from its own first bit; the
@@ -228,8 +225,8 @@ bool COMUNPACK(Bytes packed, G2Int idrsnum, std::span<const G2Int> t, std::span<
   // decoded, its differencing undone and scaled straight into the field.
   // Unsigned arithmetic: a corrupt message may overflow, which must stay
   // defined.
-  if (management == 0 && complex_parts(ng, n) > 1) {
-    complex_in_parts(packed, in.position(), g, static_cast<int>(order), first, minimum, s, fld, complex_parts(ng, n));
+  if (const std::size_t parts = pass_parts(ng, n, kComplexSplit); management == 0 && parts > 1) {
+    complex_in_parts(packed, in.position(), g, static_cast<int>(order), first, minimum, s, fld, parts);
     return true;
   }
   if (management == 0) {

@@ -14,9 +14,7 @@ std::atomic<std::size_t> forced_parts{0};
 std::size_t point_parts(std::size_t points) {
   if (const std::size_t forced = forced_parts.load(std::memory_order_relaxed); forced != 0)
     return std::max<std::size_t>(1, std::min(forced, points));
-  const std::size_t workers = sharing_workers();
-  if (workers == 1) return 1;
-  return std::clamp<std::size_t>(points / kPointPartSize, 1, 4 * workers);
+  return pass_parts(points, points, PassSplit{kPointPartSize, false});
 }
 
 void for_point_parts(std::size_t points, std::size_t parts, const PointPartBody& body) {

@@ -188,6 +188,14 @@ std::size_t sharing_workers(bool split_ahead) {
   return worker_count();
 }
 
+std::size_t pass_parts(std::size_t units, std::size_t points, PassSplit split) {
+  constexpr std::size_t kPartsPerWorker = 4;
+  const std::size_t workers = sharing_workers(split.split_ahead);
+  if (workers == 1) return 1;
+  const std::size_t least = std::max<std::size_t>(split.least_points, 1);
+  return std::max<std::size_t>(1, std::min({units, kPartsPerWorker * workers, points / least}));
+}
+
 bool on_worker_thread() { return in_worker; }
 
 AheadWork::AheadWork(std::function<void()> work) : state_(std::make_shared<State>()) {

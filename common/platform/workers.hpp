@@ -38,6 +38,24 @@ void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part);
 // that are free then share them.
 std::size_t sharing_workers(bool split_ahead = false);
 
+// What a pass over the points of a grid tells the split rule about itself:
+// the fewest points worth a part of their own (below that, handing a part
+// to another thread costs more than working it), and whether its parts hold
+// no more than the whole pass does, so that work spread over the workers
+// ahead may split it too (sharing_workers(split_ahead)).
+struct PassSplit {
+  std::size_t least_points;
+  bool split_ahead = false;
+};
+
+// The number of parts a pass is split into, for every pass that is split:
+// 1 where a run of parts started here would not be shared
+// (sharing_workers(split.split_ahead) is 1), else a few per sharing worker
+// (four), at most one per unit the pass can be cut between (`units`: rows,
+// blocks of rows, groups, points) and one per split.least_points of its
+// `points`; at least 1. The split never changes what a pass gives.
+std::size_t pass_parts(std::size_t units, std::size_t points, PassSplit split);
+
 // Whether the calling thread is one of the workers (not the thread that
 // hands work to them).
 bool on_worker_thread();
