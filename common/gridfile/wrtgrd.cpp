@@ -584,19 +584,8 @@ bool packed_for(const PackedGrid& packed, std::int32_t nx, std::int32_t ny, floa
 
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form, const PackedGrid* packed) {
+                    const GridStoreForm& form) {
   check_grid(a.size(), nx, ny);
-  if (packed != nullptr && packed_for(*packed, nx, ny, scale, form.packing_step, recl)) {
-    // The values are left scaled, as packing them here leaves them.
-    if (scaling_applies(scale)) {
-      const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-      const std::size_t parts = parts_for(static_cast<std::size_t>(ny), n);
-      run_parts(parts, [&](std::size_t k) {
-        for (float& v : a.subspan(n * k / parts, n * (k + 1) / parts - n * k / parts)) v *= scale;
-      });
-    }
-    return WRTGRD(*packed, unit, irec, recl, io, form);
-  }
   if (form.packing_log_lines) io.log.write(FreeLine("A,NX,NY=").real(a[0]).i16(nx).i16(ny));
   const PackingValues pv = choose_packing(a, nx, ny, scale, form.packing_step);
   if (form.packing_log_lines) io.log.write(FreeLine("GRN,GRX,RANGE=").real(pv.grn).real(pv.grx).real(pv.range));

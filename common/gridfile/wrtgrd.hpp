@@ -75,24 +75,20 @@ struct WrtgrdResult {
 // (unit 4) naming the first record that could not be written, the records
 // before it written and none after it. NX or NY below 1, or fewer
 // than NX*NY values, throw std::invalid_argument.
-// `packed`: the values of `a` as they stand packed ahead (pack_grid), when
-// known: where it was made on this grid with this scale, step and record
-// length, its records are written and the values scaled, as packing them
-// here would; otherwise the grid is packed here.
 WrtgrdResult WRTGRD(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, DirectFile& unit,
                     std::int32_t& irec, std::int32_t recl, std::vector<std::uint8_t>& words, Io io,
-                    const GridStoreForm& form = kDefaultStore, const PackedGrid* packed = nullptr);
+                    const GridStoreForm& form = kDefaultStore);
 
 // Whether `packed` stands for a grid of NX x NY values packed with this
-// scale (to the bit), step and record length: WRTGRD writes it in place of
-// packing those values.
+// scale (to the bit), step and record length: its records, written alone
+// (the WRTGRD below), are those WRTGRD writes for those values.
 bool packed_for(const PackedGrid& packed, std::int32_t nx, std::int32_t ny, float scale, PackingStep step,
                 std::int32_t recl);
 
-// WRTGRD of a grid whose values are not held: writes the records of
-// `packed` (pack_made_grid, or pack_grid on values not kept), with the
-// log lines packing them here writes. It must have been made with this
-// record length and form.packing_step, else std::invalid_argument.
+// WRTGRD of a grid packed ahead (pack_grid, pack_made_grid): writes the
+// records of `packed`, with the log lines packing its values here writes;
+// values held elsewhere are neither read nor scaled. It must have been made
+// with this record length and form.packing_step, else std::invalid_argument.
 WrtgrdResult WRTGRD(const PackedGrid& packed, DirectFile& unit, std::int32_t& irec, std::int32_t recl, Io io,
                     const GridStoreForm& form = kDefaultStore);
 

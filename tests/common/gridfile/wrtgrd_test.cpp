@@ -832,8 +832,7 @@ struct Written {
   std::vector<float> values;
 };
 
-Written write_grid(const std::string& name, std::vector<float>& a, int nx, int ny, float scale, PackingStep step,
-                   const PackedGrid* packed) {
+Written write_grid(const std::string& name, std::vector<float>& a, int nx, int ny, float scale, PackingStep step) {
   const GridGeometry g = grid_geometry(std::int64_t(nx) * ny);
   DirectFile unit;
   EXPECT_EQ(unit.open(name, g.recl, OpenMode::CreateNew), 0);
@@ -843,7 +842,7 @@ Written write_grid(const std::string& name, std::vector<float>& a, int nx, int n
   GridStoreForm form;
   form.packing_step = step;
   Written w;
-  w.result = WRTGRD(a, nx, ny, scale, unit, irec, g.recl, words, Io{con, log}, form, packed);
+  w.result = WRTGRD(a, nx, ny, scale, unit, irec, g.recl, words, Io{con, log}, form);
   unit.close();
   w.file = test::read_file(name);
   w.lines = log.lines();
@@ -864,14 +863,28 @@ void expect_same(const Written& got, const Written& want) {
   }
 }
 
-// A grid packed ahead (pack_grid, values read only) stands for WRTGRD's own
-// packing where it was made on that grid with that scale, step and record
-// length: the file, the lines, the result and the values left (scaled) are
-// then WRTGRD's own to the byte, with or without scaling. A packing made
-// for another grid, scale, step or record length is not taken (altered
-// records would show if it were); none is made for values that are not
-// finite once scaled.
-TEST(WrtgrdTest, GridsPackedAheadStandWhereTheyFit) {
+// What WRTGRD writes and logs for a grid packed ahead, written alone.
+Written write_packed(const std::string& name, const PackedGrid& packed, PackingStep step) {
+  DirectFile unit;
+  EXPECT_EQ(unit.open(name, packed.recl, OpenMode::CreateNew), 0);
+  CaptureSink con, log;
+  std::int32_t irec = 1;
+  GridStoreForm form;
+  form.packing_step = step;
+  Written w;
+  w.result = WRTGRD(packed, unit, irec, packed.recl, Io{con, log}, form);
+  unit.close();
+  w.file = test::read_file(name);
+  w.lines = log.lines();
+  return w;
+}
+
+// A grid packed ahead (pack_grid, values read only) and written alone gives
+// the file, the lines and the result WRTGRD gives on its values, to the
+// byte, with or without scaling; it stands for the grid it was made on with
+// that scale (to the bit), step and record length, and for no other. None
+// is made for values that are not finite once scaled.
+TEST(WrtgrdTest, GridsPackedAheadWriteAsTheirValues) {
   test::ScratchDir dir;
   dir.enter();
   auto smooth = [](int i, int j) { return 250.0f + 30.0f * std::sin(0.05f * float(i)) * std::cos(0.04f * float(j)); };
@@ -897,30 +910,23 @@ TEST(WrtgrdTest, GridsPackedAheadStandWhereTheyFit) {
       for (int i = 0; i < c.nx; ++i) field[std::size_t(j) * std::size_t(c.nx) + std::size_t(i)] = c.value(i, j);
     const std::int32_t recl = grid_geometry(std::int64_t(c.nx) * c.ny).recl;
     for (PackingStep step : {PackingStep::divide, PackingStep::reciprocal}) {
-      const auto written = [&](int nx, int ny, float scale, const PackedGrid* given) {
-        std::vector<float> a = field;
-        return write_grid(next_name(), a, nx, ny, scale, step, given);
-      };
+      const PackingStep other_step = step == PackingStep::divide ? PackingStep::reciprocal : PackingStep::divide;
       for (float scale : {1.0f, 1.000001f, 0.01f, 1000.0f}) {
         SCOPED_TRACE(std::string(c.name) + (step == PackingStep::divide ? ", divide" : ", reciprocal") +
                      ", scale " + std::to_string(scale));
         const std::optional<PackedGrid> packed = pack_grid(field, c.nx, c.ny, scale, step, recl);
         ASSERT_TRUE(packed.has_value());
-        const Written want = written(c.nx, c.ny, scale, nullptr);
-        expect_same(written(c.nx, c.ny, scale, &*packed), want);
-        // Records that would change the file if they were taken.
-        PackedGrid altered = *packed;
-        altered.records[20] ^= 0x5A;
-        EXPECT_NE(written(c.nx, c.ny, scale, &altered).file, want.file);  // taken where it fits
-        if (c.nx != c.ny) expect_same(written(c.ny, c.nx, scale, &altered), written(c.ny, c.nx, scale, nullptr));
-        const float other = scale == 1.0f ? 1.000001f : 1.0f;
-        expect_same(written(c.nx, c.ny, other, &altered), written(c.nx, c.ny, other, nullptr));
-        PackedGrid other_step = altered;
-        other_step.reciprocal_step = step == PackingStep::divide;
-        expect_same(written(c.nx, c.ny, scale, &other_step), want);
-        PackedGrid other_recl = altered;
-        other_recl.recl = recl + 2;
-        expect_same(written(c.nx, c.ny, scale, &other_recl), want);
+        std::vector<float> a = field;
+        Written want = write_grid(next_name(), a, c.nx, c.ny, scale, step);
+        want.values.clear();
+        expect_same(write_packed(next_name(), *packed, step), want);
+        EXPECT_TRUE(packed_for(*packed, c.nx, c.ny, scale, step, recl));
+        if (c.nx != c.ny) {
+          EXPECT_FALSE(packed_for(*packed, c.ny, c.nx, scale, step, recl));
+        }
+        EXPECT_FALSE(packed_for(*packed, c.nx, c.ny, scale == 1.0f ? 1.000001f : 1.0f, step, recl));
+        EXPECT_FALSE(packed_for(*packed, c.nx, c.ny, scale, other_step, recl));
+        EXPECT_FALSE(packed_for(*packed, c.nx, c.ny, scale, step, recl + 2));
       }
     }
   }
@@ -934,22 +940,6 @@ TEST(WrtgrdTest, GridsPackedAheadStandWhereTheyFit) {
   large[5] = 3.0e38f;
   EXPECT_TRUE(pack_grid(large, 8, 8, 1.0f, PackingStep::divide, 14).has_value());
   EXPECT_FALSE(pack_grid(large, 8, 8, 100.0f, PackingStep::divide, 14).has_value());  // infinite once scaled
-}
-
-// What WRTGRD writes and logs for a grid whose values are not held.
-Written write_packed(const std::string& name, const PackedGrid& packed, PackingStep step) {
-  DirectFile unit;
-  EXPECT_EQ(unit.open(name, packed.recl, OpenMode::CreateNew), 0);
-  CaptureSink con, log;
-  std::int32_t irec = 1;
-  GridStoreForm form;
-  form.packing_step = step;
-  Written w;
-  w.result = WRTGRD(packed, unit, irec, packed.recl, Io{con, log}, form);
-  unit.close();
-  w.file = test::read_file(name);
-  w.lines = log.lines();
-  return w;
 }
 
 // A grid whose values are made as the passes read them (the constant grids
@@ -998,7 +988,7 @@ TEST(WrtgrdTest, GridsWhoseValuesAreNotHeldWriteAsTheirValues) {
         const std::optional<PackedGrid> packed =
             scale == 1.0f ? as_made : pack_grid(field, c.nx, c.ny, scale, step, recl);
         std::vector<float> a = field;
-        Written want = write_grid(next_name(), a, c.nx, c.ny, scale, step, nullptr);
+        Written want = write_grid(next_name(), a, c.nx, c.ny, scale, step);
         want.values.clear();
         expect_same(write_packed(next_name(), *packed, step), want);
       }
