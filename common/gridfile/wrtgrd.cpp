@@ -12,11 +12,19 @@
 
 #include "console/format.hpp"
 #include "console/stop.hpp"
-#include "gridfile/pack_ahead.hpp"
 #include "gridfile/wrtgrd_passes.hpp"
+#include "gridfile/wrtgrd_rows.hpp"
 #include "platform/workers.hpp"
 
 namespace ingest {
+
+using wrtgrd_rows::check_grid;
+using wrtgrd_rows::HeldRows;
+using wrtgrd_rows::kPackingSplit;
+using wrtgrd_rows::merge_parts;
+using wrtgrd_rows::RowBlock;
+using wrtgrd_rows::RowBuffer;
+using wrtgrd_rows::scaling_applies;
 
 namespace {
 
@@ -33,8 +41,6 @@ float with_low_byte(float v, std::uint8_t b) {
   return std::bit_cast<float>((std::bit_cast<std::uint32_t>(v) & 0xFFFFFF00u) | b);
 }
 
-bool scaling_applies(float scale) { return scale < 0.99999f || scale > 1.00001f; }
-
 // Values that are not finite are packed as the field's finite extremes: +inf
 // as its largest finite value, -inf and NaN as its smallest (0 when it has
 // none), so that every stored value decodes finite.
@@ -50,64 +56,6 @@ void clamp_non_finite(std::span<float> a) {
   for (float& v : a)
     if (!std::isfinite(v)) v = v == std::numeric_limits<float>::infinity() ? hi : lo;
 }
-
-void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
-  if (nx < 1 || ny < 1 || static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) > values)
-    throw std::invalid_argument("grid of " + std::to_string(nx) + " x " + std::to_string(ny) +
-                                " points with " + std::to_string(values) + " values");
-}
-
-// Where made values are read into: sized without being set, as the values
-// are written whole each time.
-using RowBuffer = PointValues;
-
-// Rows of a grid as the passes read them: `values`, one row after the
-// other, each read with `scale`.
-struct RowBlock {
-  const float* values;
-  wrtgrd_passes::ReadScale scale;
-};
-
-// The grid's values as packed: held as they stand, scaled as they are read,
-// or made as they are read. block(j, count, buf) gives rows j .. j+count-1
-// to the passes (made ones in the reader's buffer); row(j, buf) gives row j
-// as packed.
-struct HeldRows {
-  const float* a;
-  std::size_t nx;
-  float at(std::size_t j, std::size_t i) const { return a[j * nx + i]; }
-  RowBlock block(std::size_t j, std::size_t, RowBuffer&) const { return {a + j * nx, {}}; }
-  const float* row(std::size_t j, RowBuffer&) const { return a + j * nx; }
-};
-
-struct ScaledRows {
-  const float* a;
-  std::size_t nx;
-  float scale;
-  float at(std::size_t j, std::size_t i) const { return a[j * nx + i] * scale; }
-  RowBlock block(std::size_t j, std::size_t, RowBuffer&) const { return {a + j * nx, {true, scale}}; }
-  const float* row(std::size_t j, RowBuffer& buf) const {
-    buf.resize(nx);
-    for (std::size_t i = 0; i < nx; ++i) buf[i] = a[j * nx + i] * scale;
-    return buf.data();
-  }
-};
-
-struct MadeRows {
-  const MadeValues& values;
-  std::size_t nx;
-  float at(std::size_t j, std::size_t i) const {
-    float v = 0.0f;
-    values(j * nx + i, 1, &v);
-    return v;
-  }
-  RowBlock block(std::size_t j, std::size_t count, RowBuffer& buf) const {
-    buf.resize(count * nx);
-    values(j * nx, count * nx, buf.data());
-    return {buf.data(), {}};
-  }
-  const float* row(std::size_t j, RowBuffer& buf) const { return block(j, 1, buf).values; }
-};
 
 // The first zero value in storage order (+0 when there is none).
 template <class Rows>
@@ -153,27 +101,20 @@ void put_f32(std::uint8_t* p, float v) {
 
 }  // namespace
 
-// Beyond the plain rule, three cases of degenerate input are settled here so
-// that RANGE is always positive and finite (a reader's decoding is unchanged):
-// - a grid without any difference (a single point) is coded as a constant
-//   field: GRX and GRN start from 0 before the tags;
-// - differences beyond the single-precision range count as +-3.4028235E38;
-// - when all differences are equal and so large (above about 2E-18) that
-//   GRX - 1E-25 rounds to GRX, GRN := GRX - |GRX| * 2**-15 instead.
-namespace {
+namespace wrtgrd_rows {
 
-// Parts to split `units` rows or blocks of a grid of `points` into: a few per
-// worker, each of at least 32768 points (below that, handing a part to another
-// thread costs more than coding it). The passes hold no more in parts than
-// whole, so a grid packed ahead on a worker is split too.
-std::size_t parts_for(std::size_t units, std::size_t points) {
-  const std::size_t workers = sharing_workers(true);
-  if (workers == 1) return 1;
-  return std::max<std::size_t>(1, std::min({units, 4 * workers, points >> 15}));
+void check_grid(std::size_t values, std::int32_t nx, std::int32_t ny) {
+  if (nx < 1 || ny < 1 || static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) > values)
+    throw std::invalid_argument("grid of " + std::to_string(nx) + " x " + std::to_string(ny) +
+                                " points with " + std::to_string(values) + " values");
 }
 
-// Merges into `s` the statistics parts of one pass gathered alone from the
-// same start, with the scan's own comparisons.
+bool scaling_applies(float scale) { return scale < 0.99999f || scale > 1.00001f; }
+
+wrtgrd_passes::RowStats fresh_stats() {
+  return {static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart};
+}
+
 void merge_parts(wrtgrd_passes::RowStats& s, const std::vector<wrtgrd_passes::RowStats>& got) {
   for (const wrtgrd_passes::RowStats& g : got) {
     if (g.lo < s.lo) s.lo = g.lo;
@@ -183,12 +124,16 @@ void merge_parts(wrtgrd_passes::RowStats& s, const std::vector<wrtgrd_passes::Ro
   }
 }
 
+}  // namespace wrtgrd_rows
+
+namespace {
+
 // The first pass over rows in parts, each part's statistics gathered alone
 // from the same start and merged with the same comparisons. The least and
 // greatest values do not depend on the order; which of two equal zeros of
 // opposite sign stands is settled by the caller in any case.
 void scan_rows_in_parts(const float* a, std::size_t nx, std::size_t ny, wrtgrd_passes::RowStats& s) {
-  const std::size_t parts = parts_for(ny, nx * ny);
+  const std::size_t parts = pass_parts(ny, nx * ny, kPackingSplit);
   if (parts <= 1) {
     wrtgrd_passes::scan_rows(a, nx, ny, s);
     return;
@@ -234,7 +179,7 @@ void words_from_codes(std::uint8_t* p, std::size_t pairs) {
 // not finite, `s` is left as it was.
 bool scale_and_scan_rows(std::span<float> grid, std::size_t nx, std::size_t ny, bool scaling, float scale,
                          wrtgrd_passes::RowStats& s) {
-  const std::size_t parts = parts_for(ny, nx * ny);
+  const std::size_t parts = pass_parts(ny, nx * ny, kPackingSplit);
   std::vector<wrtgrd_passes::RowStats> got(parts, s);
   std::vector<std::uint8_t> finite(parts, 1);
   run_parts(parts, [&](std::size_t k) {
@@ -256,13 +201,15 @@ bool scale_and_scan_rows(std::span<float> grid, std::size_t nx, std::size_t ny, 
 
 }  // namespace
 
-namespace {
+namespace wrtgrd_rows {
 
-// The rest of the first pass, once the rows' statistics `s` of the values
-// as packed are gathered: the first points' differences down the first
-// column, the zeros settled in the order of the values, and GRX, GRN, RANGE
-// and AFIRST. `rowref` is the first value times the scale (the values as
-// packed are every one finite).
+// Beyond the plain rule, three cases of degenerate input are settled here so
+// that RANGE is always positive and finite (a reader's decoding is unchanged):
+// - a grid without any difference (a single point) is coded as a constant
+//   field: GRX and GRN start from 0 before the tags;
+// - differences beyond the single-precision range count as +-3.4028235E38;
+// - when all differences are equal and so large (above about 2E-18) that
+//   GRX - 1E-25 rounds to GRX, GRN := GRX - |GRX| * 2**-15 instead.
 template <class Rows>
 PackingValues settle_packing(const Rows& g, std::size_t nx, std::size_t ny, float rowref, wrtgrd_passes::RowStats s,
                              PackingStep step) {
@@ -332,11 +279,14 @@ PackingValues settle_packing(const Rows& g, std::size_t nx, std::size_t ny, floa
   return PackingValues{afirst, fgrn, fgrx, range, rinv, step};
 }
 
-wrtgrd_passes::RowStats fresh_stats() {
-  return {static_cast<double>(kGrnStart), static_cast<double>(kGrxStart), 0, kAminStart};
-}
+template PackingValues settle_packing(const HeldRows&, std::size_t, std::size_t, float, wrtgrd_passes::RowStats,
+                                      PackingStep);
+template PackingValues settle_packing(const ScaledRows&, std::size_t, std::size_t, float, wrtgrd_passes::RowStats,
+                                      PackingStep);
+template PackingValues settle_packing(const MadeRows&, std::size_t, std::size_t, float, wrtgrd_passes::RowStats,
+                                      PackingStep);
 
-}  // namespace
+}  // namespace wrtgrd_rows
 
 PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t ny, float scale, PackingStep step) {
   check_grid(a.size(), nx, ny);
@@ -348,12 +298,12 @@ PackingValues choose_packing(std::span<float> a, std::int32_t nx, std::int32_t n
   // where strictly beyond: of two equal zeros of opposite sign the first in
   // this order stands, which is settled after the scan in lanes. Values
   // that are not finite are first brought to the field's finite extremes.
-  wrtgrd_passes::RowStats s = fresh_stats();
+  wrtgrd_passes::RowStats s = wrtgrd_rows::fresh_stats();
   if (!scale_and_scan_rows(grid, unx, uny, scaling_applies(scale), scale, s)) {
     clamp_non_finite(grid);
     scan_rows_in_parts(a.data(), unx, uny, s);
   }
-  return settle_packing(HeldRows{a.data(), unx}, unx, uny, rowref, s, step);
+  return wrtgrd_rows::settle_packing(HeldRows{a.data(), unx}, unx, uny, rowref, s, step);
 }
 
 std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t recl) {
@@ -362,7 +312,7 @@ std::size_t coding_work_bytes(std::int32_t nx, std::int32_t ny, std::int32_t rec
          static_cast<std::size_t>(std::max(recl, 1));
 }
 
-namespace {
+namespace wrtgrd_rows {
 
 wrtgrd_passes::CodingSteps coding_steps(const PackingValues& pv) {
   wrtgrd_passes::CodingSteps cs{};
@@ -376,21 +326,18 @@ wrtgrd_passes::CodingSteps coding_steps(const PackingValues& pv) {
   return cs;
 }
 
-// The head of a grid's first record: AFIRST, GRX and GRN.
 void put_head(std::uint8_t* buf, const PackingValues& pv) {
   put_f32(buf, pv.afirst);
   put_f32(buf + 4, pv.grx);
   put_f32(buf + 8, pv.grn);
 }
 
-// Codes the grid into the records at `buf` (`bytes` long), the values as
-// packed read through `g` a block of rows at a time. Each block's first
-// points chain down the first column, then its rows are coded side by side;
-// each pair of codes then turns into its word, and an odd last code is
-// paired with 0. On several workers the first column's chain gives each
-// block its start and the blocks are coded side by side in parts (each
-// with its own reading buffer); each part turns the pairs wholly its own,
-// the pairs across parts and the odd last code are turned after.
+// Each block's first points chain down the first column, then its rows are
+// coded side by side; each pair of codes then turns into its word, and an
+// odd last code is paired with 0. On several workers the first column's
+// chain gives each block its start and the blocks are coded side by side in
+// parts (each with its own reading buffer); each part turns the pairs wholly
+// its own, the pairs across parts and the odd last code are turned after.
 template <class Rows>
 void code_rows(const wrtgrd_passes::CodingSteps& cs, double rowstart, const Rows& g, std::size_t nx, std::size_t ny,
                std::uint8_t* buf, std::size_t bytes) {
@@ -398,7 +345,7 @@ void code_rows(const wrtgrd_passes::CodingSteps& cs, double rowstart, const Rows
   std::uint8_t* const codes = buf + 12;
   const std::size_t points = nx * ny;
   const std::size_t blocks = (ny + kRows - 1) / kRows;
-  const std::size_t parts = parts_for(blocks, points);
+  const std::size_t parts = pass_parts(blocks, points, kPackingSplit);
   std::size_t end = 12 + points;
   if (parts <= 1) {
     RowBuffer rows_buf;  // made values only: a block at a time
@@ -443,7 +390,14 @@ void code_rows(const wrtgrd_passes::CodingSteps& cs, double rowstart, const Rows
   std::fill(buf + end, buf + bytes, std::uint8_t{0});
 }
 
-}  // namespace
+template void code_rows(const wrtgrd_passes::CodingSteps&, double, const HeldRows&, std::size_t, std::size_t,
+                        std::uint8_t*, std::size_t);
+template void code_rows(const wrtgrd_passes::CodingSteps&, double, const ScaledRows&, std::size_t, std::size_t,
+                        std::uint8_t*, std::size_t);
+template void code_rows(const wrtgrd_passes::CodingSteps&, double, const MadeRows&, std::size_t, std::size_t,
+                        std::uint8_t*, std::size_t);
+
+}  // namespace wrtgrd_rows
 
 std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, const PackingValues& pv,
                        std::int32_t recl, std::span<std::uint8_t> work) {
@@ -455,105 +409,10 @@ std::int32_t code_grid(std::span<const float> a, std::int32_t nx, std::int32_t n
   // them turns into its word c1*181 + c2 in place: records are an even
   // number of bytes long, so no word straddles two.
   const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
-  put_head(work.data(), pv);
-  code_rows(coding_steps(pv), pv.afirst, HeldRows{a.data(), unx}, unx, uny, work.data(),
+  wrtgrd_rows::put_head(work.data(), pv);
+  wrtgrd_rows::code_rows(wrtgrd_rows::coding_steps(pv), pv.afirst, HeldRows{a.data(), unx}, unx, uny, work.data(),
             coding_work_bytes(nx, ny, recl));
   return static_cast<std::int32_t>(coding_work_bytes(nx, ny, recl) / static_cast<std::size_t>(recl));
-}
-
-namespace {
-
-// pack_grid on the values as packed, read through `g`: both passes block
-// by block, in parts on several workers, each with its own reading buffer;
-// the parts' statistics merge as scan_rows_in_parts merges them.
-template <class Rows>
-std::optional<PackedGrid> pack_rows(const Rows& g, std::size_t nx, std::size_t ny, float rowref, PackingStep step,
-                                    std::int32_t recl) {
-  constexpr std::size_t kRows = wrtgrd_passes::kBlockRows;
-  const std::size_t blocks = (ny + kRows - 1) / kRows;
-  const std::size_t parts = parts_for(blocks, nx * ny);
-  std::vector<wrtgrd_passes::RowStats> got(parts, fresh_stats());
-  std::vector<std::uint8_t> finite(parts, 1);
-  run_parts(parts, [&](std::size_t k) {
-    RowBuffer rows_buf;  // made values only: a block at a time
-    for (std::size_t b = blocks * k / parts; b < blocks * (k + 1) / parts; ++b) {
-      const std::size_t j = b * kRows, rows = std::min(kRows, ny - j);
-      const RowBlock block = g.block(j, rows, rows_buf);
-      if (!wrtgrd_passes::scan_finite_rows(block.values, nx, rows, got[k], block.scale)) {
-        finite[k] = 0;
-        return;
-      }
-    }
-  });
-  if (std::find(finite.begin(), finite.end(), std::uint8_t{0}) != finite.end()) return std::nullopt;
-  wrtgrd_passes::RowStats s = fresh_stats();
-  merge_parts(s, got);
-  const PackingValues pv = settle_packing(g, nx, ny, rowref, s, step);
-  PackedGrid p;
-  p.nx = static_cast<std::int32_t>(nx);
-  p.ny = static_cast<std::int32_t>(ny);
-  p.reciprocal_step = step == PackingStep::reciprocal;
-  p.recl = recl;
-  p.afirst = pv.afirst;
-  p.grn = pv.grn;
-  p.grx = pv.grx;
-  p.range = pv.range;
-  const std::size_t bytes = coding_work_bytes(p.nx, p.ny, recl);
-  p.records.resize(bytes);
-  put_head(p.records.data(), pv);
-  code_rows(coding_steps(pv), pv.afirst, g, nx, ny, p.records.data(), bytes);
-  return p;
-}
-
-}  // namespace
-
-std::optional<PackedGrid> pack_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, float scale,
-                                    PackingStep step, std::int32_t recl) {
-  check_grid(a.size(), nx, ny);
-  if (recl < 14 || recl % 2 != 0) return std::nullopt;
-  const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
-  const float rowref = a[0] * scale;
-  std::optional<PackedGrid> p = scaling_applies(scale)
-                                    ? pack_rows(ScaledRows{a.data(), unx, scale}, unx, uny, rowref, step, recl)
-                                    : pack_rows(HeldRows{a.data(), unx}, unx, uny, rowref, step, recl);
-  if (p) {
-    p->scale = scale;
-    p->first = a[0];
-  }
-  return p;
-}
-
-std::optional<PackedGrid> pack_made_grid(const MadeValues& values, std::int32_t nx, std::int32_t ny,
-                                         PackingStep step, std::int32_t recl) {
-  if (nx < 1 || ny < 1) check_grid(0, nx, ny);
-  if (recl < 14 || recl % 2 != 0) return std::nullopt;
-  const MadeRows g{values, static_cast<std::size_t>(nx)};
-  const float first = g.at(0, 0);
-  std::optional<PackedGrid> p =
-      pack_rows(g, static_cast<std::size_t>(nx), static_cast<std::size_t>(ny), first, step, recl);
-  if (p) p->first = first;
-  return p;
-}
-
-GridsPackedAhead::~GridsPackedAhead() {
-  for (const std::unique_ptr<Grid>& g : grids_) g->work.cancel();
-}
-
-void GridsPackedAhead::start(const MadeValues& values, std::int32_t nx, std::int32_t ny) {
-  auto g = std::make_unique<Grid>();
-  Grid* const at = g.get();
-  grids_.push_back(std::move(g));
-  at->work = AheadWork([at, &values, nx, ny, step = step_, recl = recl_] {
-    at->packed = pack_made_grid(values, nx, ny, step, recl);
-  });
-}
-
-std::optional<PackedGrid> GridsPackedAhead::take() {
-  if (grids_.empty()) throw std::logic_error("no grid packed ahead to take");
-  const std::unique_ptr<Grid> g = std::move(grids_.front());
-  grids_.pop_front();
-  g->work.wait();
-  return std::move(g->packed);
 }
 
 namespace {
