@@ -40,20 +40,25 @@ struct AheadWork::State {
   std::condition_variable finished;
   bool taken = false;
   bool done = false;
+  std::thread::id runner;  // the thread that took it
   std::exception_ptr error;
 
-  // Does the work unless it was taken already; false then.
+  // Does the work unless it was taken already; false then. What the work
+  // threw is kept for its waiter.
   bool take_and_do() {
     {
       std::lock_guard lock(mutex);
       if (taken) return false;
       taken = true;
+      runner = std::this_thread::get_id();
     }
     try {
       work();
     } catch (...) {
       error = std::current_exception();
     }
+    // What the work held goes before it is done; it may hold the handle
+    // of this very work, whose end then does not wait (see end()).
     work = nullptr;
     {
       std::lock_guard lock(mutex);
@@ -61,6 +66,13 @@ struct AheadWork::State {
     }
     finished.notify_all();
     return true;
+  }
+
+  // Waits until the work is done, unless this thread is the one doing it
+  // (its handle going with what the work held): that ends in its turn.
+  void wait_done(std::unique_lock<std::mutex>& lock) {
+    if (runner == std::this_thread::get_id()) return;
+    finished.wait(lock, [&] { return done; });
   }
 };
 
@@ -94,7 +106,7 @@ class Pool {
   }
 
   void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    Run r{&part, parts, 0, parts, {}};
+    Run r{&part, parts, 0, parts, {}, {}};
     std::unique_lock lock(mutex_);
     open_.push_back(&r);
     lock.unlock();
@@ -104,16 +116,21 @@ class Pool {
     // The caller works its own run's parts, then waits for those others took.
     while (r.next < r.parts) work_one(r, lock);
     r.finished.wait(lock, [&] { return r.left == 0; });
+    lock.unlock();
+    if (r.error) std::rethrow_exception(r.error);
   }
 
  private:
-  // A run of parts; it lives on its caller's stack until every part is done.
+  // A run of parts; it lives on its caller's stack until every part taken
+  // has ended. The first exception a part throws is kept for the caller,
+  // and the parts not yet taken then are not begun.
   struct Run {
     const std::function<void(std::size_t)>* part;
     std::size_t parts;
     std::size_t next;  // the first part not yet taken
-    std::size_t left;  // parts not yet done
+    std::size_t left;  // parts not yet ended (or dropped)
     std::condition_variable finished;
+    std::exception_ptr error;
   };
 
   void serve() {
@@ -139,17 +156,31 @@ class Pool {
 
   // Takes the next part of `r` (one is left to take) and does it, under
   // `lock` before and after. A run leaves the open ones when its last part
-  // is taken; the last part done wakes its caller, under the lock, so the
-  // run is not left before that.
+  // is taken, or when a part fails (the parts not taken are dropped); the
+  // last part ended wakes its caller, under the lock, so the run is not
+  // left before that.
   void work_one(Run& r, std::unique_lock<std::mutex>& lock) {
     const std::size_t k = r.next++;
     if (r.next == r.parts) open_.erase(std::find(open_.begin(), open_.end(), &r));
     const std::function<void(std::size_t)>& part = *r.part;
     lock.unlock();
+    std::exception_ptr error;
     const bool was_in_part = std::exchange(in_part, true);
-    part(k);
+    try {
+      part(k);
+    } catch (...) {
+      error = std::current_exception();
+    }
     in_part = was_in_part;
     lock.lock();
+    if (error) {
+      if (!r.error) r.error = std::move(error);
+      if (r.next < r.parts) {
+        r.left -= r.parts - r.next;
+        r.next = r.parts;
+        open_.erase(std::find(open_.begin(), open_.end(), &r));
+      }
+    }
     if (--r.left == 0) r.finished.notify_all();
   }
 
@@ -207,13 +238,24 @@ AheadWork::AheadWork(std::function<void()> work) : state_(std::make_shared<State
   pool().hand_ahead(state_);
 }
 
+AheadWork::~AheadWork() { cancel(); }
+
+AheadWork& AheadWork::operator=(AheadWork&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
 void AheadWork::wait() {
   if (!state_) return;
-  if (!state_->take_and_do()) {
-    std::unique_lock lock(state_->mutex);
-    state_->finished.wait(lock, [&] { return state_->done; });
+  const std::shared_ptr<State> state = state_;
+  if (!state->take_and_do()) {
+    std::unique_lock lock(state->mutex);
+    state->finished.wait(lock, [&] { return state->done; });
   }
-  const std::exception_ptr error = std::exchange(state_->error, nullptr);
+  const std::exception_ptr error = std::exchange(state->error, nullptr);
   state_.reset();
   if (error) std::rethrow_exception(error);
 }
@@ -225,7 +267,9 @@ bool AheadWork::done() const {
 }
 
 void AheadWork::help() {
-  if (state_) (void)state_->take_and_do();
+  if (!state_) return;
+  const std::shared_ptr<State> state = state_;
+  (void)state->take_and_do();
 }
 
 void AheadWork::cancel() noexcept {
@@ -239,7 +283,7 @@ void AheadWork::cancel() noexcept {
     dropped = std::move(state->work);
     state->work = nullptr;
   } else {
-    state->finished.wait(lock, [&] { return state->done; });
+    state->wait_done(lock);
   }
 }
 

@@ -24,10 +24,13 @@ std::size_t worker_count();
 std::size_t workers_from_setting(const char* text, unsigned cores);
 
 // Runs part(k) for k = 0 .. parts-1 on the workers, the calling thread
-// among them, and returns when every part is done. A part must not throw.
-// Runs started by several threads at once (the stages' thread, work handed
-// ahead) share the workers, the oldest run's parts first; called from
-// inside a part, the parts run one after the other on the calling thread.
+// among them, and returns when every part is done. A part may throw (any
+// part that allocates can): the parts not yet begun then are not begun,
+// and the first exception thrown is thrown again here once every part
+// begun has ended. Runs started by several threads at once (the stages'
+// thread, work handed ahead) share the workers, the oldest run's parts
+// first; called from inside a part, the parts run one after the other on
+// the calling thread.
 void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part);
 
 // How many threads a run of parts started here would share: 1 inside a
@@ -63,11 +66,18 @@ bool on_worker_thread();
 // Work handed to the workers to be done while the caller goes on, and waited
 // for in its turn. With one worker it is done at once on the calling thread.
 // Runs of parts inside it share the workers that are free. Work may hand on
-// further work, but must not wait for any.
+// further work, but must not wait for any. The handle ends its work: when it
+// goes, or is given other work, its work is cancelled (see cancel()), so
+// nothing the work uses need outlive the handle.
 class AheadWork {
  public:
   AheadWork() = default;
   explicit AheadWork(std::function<void()> work);
+  ~AheadWork();
+  AheadWork(AheadWork&& other) noexcept = default;
+  AheadWork& operator=(AheadWork&& other) noexcept;
+  AheadWork(const AheadWork&) = delete;
+  AheadWork& operator=(const AheadWork&) = delete;
   // Returns when the work is done, doing it on this thread if no worker has
   // begun it; an exception it threw is thrown again here.
   void wait();
@@ -76,8 +86,10 @@ class AheadWork {
   void help();
   // Whether the work is done (or there is none).
   bool done() const;
-  // Drops the work if no thread has begun it, else waits until it is done;
-  // what it threw is dropped. The work is not done after this returns.
+  // Drops the work if no thread has begun it, else waits until it is done
+  // (unless the calling thread is doing it, the handle going with what the
+  // work held); what it threw is dropped. The work is not done after this
+  // returns.
   void cancel() noexcept;
   bool valid() const { return state_ != nullptr; }
 
