@@ -96,12 +96,15 @@ struct MessageAhead {
   std::int32_t errors = 0;   // and refused for their closing bytes
   std::optional<DecodedField> spare;  // storage for the first field, when there is some to spare
   std::vector<FieldDecode> fields;    // decoded ahead, in order
-  AheadWork work;
   // Set by the decoding, for the reader's count of the memory read ahead:
   // what the message holds decoded (its bytes and its fields' arrays), the
   // most it held while decoded (the unpackers' own arrays besides), and the
   // arrays of its largest field.
   std::size_t held_bytes = 0, peak_bytes = 0, field_bytes = 0;
+  // The decoding, which writes the members above: the last member, so that
+  // when the message goes its decoding ends (waited for, or dropped if not
+  // begun) before anything it writes.
+  AheadWork work;
 };
 
 // Decodes the fields of `message` in order, as far as settings.points_ahead

@@ -65,6 +65,8 @@ MessageReadAhead::Input::~Input() {
   }
   reader_.cancel();
   for (const auto& m : waiting_) m->work.cancel();
+  for (const std::weak_ptr<MessageAhead>& handed : handed_out_)
+    if (const std::shared_ptr<MessageAhead> m = handed.lock()) m->work.cancel();
 }
 
 std::shared_ptr<MessageAhead> MessageReadAhead::Input::next() {
@@ -74,6 +76,12 @@ std::shared_ptr<MessageAhead> MessageReadAhead::Input::next() {
       std::shared_ptr<MessageAhead> m = std::move(waiting_.front());
       waiting_.pop_front();
       lock.unlock();
+      // Those gone or waited for need no ending.
+      std::erase_if(handed_out_, [](const std::weak_ptr<MessageAhead>& handed) {
+        const std::shared_ptr<MessageAhead> h = handed.lock();
+        return !h || !h->work.valid();
+      });
+      handed_out_.push_back(m);
       start_reader();
       return m;
     }
@@ -148,12 +156,13 @@ void MessageReadAhead::Input::read() {
       if (source_.next(*m, spares_.take_buffer())) {
         if (m->edition == 1) m->spare = spares_.take_field();
         // A message whose fields are all decoded gives its buffer to the
-        // messages read next at once: the stages need only its fields.
-        m->work = AheadWork([m, decode = decode_, spares = &spares_] {
-          (*decode)(*m);
-          if (!m->bytes_needed) {
-            m->bytes = {};
-            spares->keep(std::move(m->storage));
+        // messages read next at once: the stages need only its fields. The
+        // decoding ends before the message goes, and before this input.
+        m->work = AheadWork([at = m.get(), decode = decode_, spares = &spares_] {
+          (*decode)(*at);
+          if (!at->bytes_needed) {
+            at->bytes = {};
+            spares->keep(std::move(at->storage));
           }
         });
       } else {

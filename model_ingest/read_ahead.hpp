@@ -161,8 +161,11 @@ class MessageReadAhead {
 // goes on on a worker. Only the reader calls the source.
 class MessageReadAhead::Input {
  public:
+  // `run` outlives the input.
   Input(MessageReadAhead& run, MessageSource& source, AheadDecoder decode);
-  // Stops the reader; decodes not begun are dropped.
+  // Stops the reader, and ends every decode it started: those of the
+  // messages waiting and of those handed out and not yet waited for
+  // (whoever still holds them) are waited for if begun, else dropped.
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -197,6 +200,9 @@ class MessageReadAhead::Input {
   std::deque<std::shared_ptr<MessageAhead>> waiting_;
   bool reading_ = false, ended_ = false, stopping_ = false;
   InputEnd end_;
+  // Used by the stages' thread only: the messages handed out, whose
+  // decoding this input ends when it goes unless it was waited for.
+  std::vector<std::weak_ptr<MessageAhead>> handed_out_;
   // Started and waited for by the stages' thread only.
   AheadWork reader_;
 };

@@ -19,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "read_ahead.hpp"
@@ -460,6 +461,60 @@ TEST(ReadAheadTest, BufferOfAMessageDecodedWholeGoesToTheReadsThatFollowAtOnce) 
   EXPECT_EQ(source->spare_room[0], 0u);
   EXPECT_TRUE(source->spare_room[1] >= 1000u || source->spare_room[2] >= 1000u)
       << source->spare_room[1] << " " << source->spare_room[2];
+}
+
+// The input ends (the stages having left with an exception, say) while a
+// message it handed out is still decoding, or not yet begun: its end waits
+// for that decoding or drops it, so no decode goes on into the storage of
+// the input or of the run once they are gone, whoever still holds the
+// message. The decoding finishes the message whole (its buffer goes to the
+// spares), a moment after the input's end has begun.
+TEST(ReadAheadTest, AnInputThatEndsWithAMessageHandedOutEndsItsDecodingFirst) {
+  if (worker_count() < 2) GTEST_SKIP() << "needs a decode on a worker";
+  for (const bool begun : {true, false}) {
+    SCOPED_TRACE(begun ? "decoding" : "not begun");
+    Board board;
+    bool open = false, began = false;
+    // Not begun: every worker held until the input has ended.
+    const std::size_t workers = worker_count() - 1;
+    std::size_t holding = 0;
+    bool released = false;
+    std::vector<AheadWork> hold;
+    auto run = std::make_unique<MessageReadAhead>(ReadAheadLimits{1, 1, 0});
+    FakeSource source(messages(1), board);
+    auto input = std::make_unique<MessageReadAhead::Input>(
+        *run, source, fake_decoder(source, board, [&](std::size_t, MessageAhead& m) {
+          board.note([&] { began = true; });
+          board.wait([&] { return open; });
+          m.bytes_needed = false;
+        }));
+    if (!begun) {
+      for (std::size_t w = 0; w < workers; ++w)
+        hold.emplace_back([&] {
+          board.note([&] { ++holding; });
+          board.wait([&] { return released; });
+        });
+      board.wait([&] { return holding == workers; });
+    }
+    const std::shared_ptr<MessageAhead> m = input->next();
+    ASSERT_NE(m, nullptr);
+    if (begun) board.wait([&] { return began; });
+    std::thread opener([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      board.note([&] { open = true; });
+    });
+    input.reset();
+    {
+      std::lock_guard lock(board.mutex);
+      EXPECT_EQ(board.decoded.size(), begun ? 1u : 0u) << "a decode still on after its input ended";
+    }
+    run.reset();
+    opener.join();
+    board.note([&] { released = true; });
+    for (AheadWork& w : hold) w.wait();
+    std::lock_guard lock(board.mutex);
+    EXPECT_EQ(board.decoded.size(), begun ? 1u : 0u) << "a decode begun after its input ended";
+  }
 }
 
 TEST(ReadAheadTest, StorageGivenBackGoesToTheMessagesReadNextFromOneInputToTheNext) {
