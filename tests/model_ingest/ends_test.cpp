@@ -397,6 +397,50 @@ TEST(EndsTest, ANewFileWhoseIndexCannotBeWrittenIsRemoved) {
     ASSERT_EQ(inst.run(p.build, {}).exit_status, 0) << inst.result().out;
     EXPECT_EQ(inst.outputs(), std::vector<std::string>{p.name});
     EXPECT_TRUE(inst.output(p.name) == want);
+
+// Memory that runs out in a part of a run on a worker (the packing of the
+// field or of a geometry grid, the navigation, the unpacking) ends the run
+// as it does on the stages' thread: status 1, "FATAL ERROR: OUT OF MEMORY"
+// on the console and in the log, and the open file finished with every grid
+// the run added but the one in hand. The test build makes the n-th
+// allocation made in such a part fail; the field, of 80,000 points, is
+// large enough for the passes of its geometry grids to be split, and their
+// parts allocate the rows they pack.
+TEST(EndsTest, MemoryRunningOutOnAWorkerEndsTheRunAsOnTheStagesThread) {
+  std::vector<double> values;
+  for (int j = 0; j < 200; ++j)
+    for (int i = 0; i < 400; ++i) values.push_back(250 + 0.01 * i + 0.03 * j);
+  const struct {
+    const char* workers;
+    const char* failing;  // the allocation in a part that fails
+  } cases[] = {{"2", "1"}, {"2", "3"}, {"8", "1"}, {"8", "3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.workers) + " workers, allocation " + c.failing);
+    Installation inst;
+    inst.add_input("A.GRB", inst.eccodes().make("GRIB1.tmpl", grib1_rules(FieldCode{.values = values},
+                                                                          latlon_rules(400, 200, 55, 0, 5.25, 99.75, 0.25, 0.25))));
+    inst.add_input("B.GRB", next_day_field(inst.eccodes()));
+    EXPECT_EQ(inst.run(kTestBuild, {{"INGEST_WORKERS", c.workers}, {"INGEST_TEST_FAIL_ALLOC_IN_PART", c.failing}})
+                  .exit_status,
+              1)
+        << inst.result().out;
+    const auto con = inst.console();
+    const auto log = inst.log();
+    ASSERT_FALSE(con.empty());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(con.back(), "FATAL ERROR: OUT OF MEMORY") << inst.result().out;
+    EXPECT_EQ(log.back(), "FATAL ERROR: OUT OF MEMORY");
+    EXPECT_EQ(std::count(con.begin(), con.end(), "  SAVING SKYTHORNE INVENTORY RECORDS"), 1);
+    // The file holds the grids reported added, the one in hand perhaps
+    // left out, and nothing of the second input.
+    const std::vector<std::string> want = added(con);
+    ASSERT_FALSE(want.empty());
+    const std::vector<std::string> got = indexed(RefGridFile(inst.output("JAN050812.GFS255")));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), "TMPK 500");
+    EXPECT_TRUE(got.size() == want.size() || got.size() + 1 == want.size()) << testing::PrintToString(got);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << testing::PrintToString(got);
+    EXPECT_EQ(inst.outputs(), std::vector<std::string>{"JAN050812.GFS255"});
   }
 }
 
