@@ -441,6 +441,8 @@ TEST(EndsTest, MemoryRunningOutOnAWorkerEndsTheRunAsOnTheStagesThread) {
     EXPECT_TRUE(got.size() == want.size() || got.size() + 1 == want.size()) << testing::PrintToString(got);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << testing::PrintToString(got);
     EXPECT_EQ(inst.outputs(), std::vector<std::string>{"JAN050812.GFS255"});
+    // Built with a sanitizer, the program reports nothing.
+    EXPECT_EQ(inst.result().err.find("Sanitizer"), std::string::npos) << inst.result().err;
   }
 }
 
