@@ -150,9 +150,12 @@ void MessageReadAhead::Input::read() {
         return;
       }
     }
-    auto m = std::make_shared<MessageAhead>();
+    // Whatever fails in taking a message (the source, memory running out)
+    // ends the input with that failure, in the turn of the message.
+    std::shared_ptr<MessageAhead> m;
     std::optional<InputEnd> end;
     try {
+      m = std::make_shared<MessageAhead>();
       if (source_.next(*m, spares_.take_buffer())) {
         if (m->edition == 1) m->spare = spares_.take_field();
         // A message whose fields are all decoded gives its buffer to the
@@ -171,15 +174,22 @@ void MessageReadAhead::Input::read() {
     } catch (...) {
       end.emplace().error = std::current_exception();
     }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     gathered_.notify_all();
+    if (!end) {
+      try {
+        waiting_.push_back(m);
+      } catch (...) {
+        end.emplace().error = std::current_exception();
+      }
+    }
     if (end) {
       end_ = std::move(*end);
       ended_ = true;
       reading_ = false;
-      return;
+      lock.unlock();
+      return;  // a message not kept ends its decoding as it goes
     }
-    waiting_.push_back(std::move(m));
     if (one_for_the_stages) {
       reading_ = false;
       return;

@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -23,6 +26,23 @@
 #include <vector>
 
 #include "read_ahead.hpp"
+
+// Memory running out while the reader takes a message: once armed, the
+// next allocation as large as a message read ahead fails (only the reader
+// makes such allocations here).
+namespace {
+std::atomic<bool> fail_next_message_allocation{false};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (size >= sizeof(ingest::MessageAhead) && fail_next_message_allocation.exchange(false)) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// Not inlined: the compiler would take the free() of a pointer from the
+// operator new above for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ingest::test {
 namespace {
@@ -395,6 +415,25 @@ TEST(ReadAheadTest, StopInADecoderSurfacesInItsTurn) {
   EXPECT_EQ(t.stop, "decoder stopped at message 3");
   // Its own lines come in its turn, before the stop; none after it.
   EXPECT_EQ(t.log, lines_of(0, 4));
+}
+
+// Memory that runs out as the reader takes the next message ends the input
+// with that failure after the messages read before it, on any thread.
+TEST(ReadAheadTest, MemoryRunningOutInTheReaderEndsTheInputWithIt) {
+  Board board;
+  FakeSource source(messages(5), board);
+  // Armed once message 1 is read: the reader fails as it takes message 2.
+  source.on_read = [](std::size_t i) {
+    if (i == 1) fail_next_message_allocation = true;
+  };
+  MessageReadAhead run({4, 4, 3});
+  MessageReadAhead::Input input(run, source, fake_decoder(source, board));
+  const Taken t = take_all(input, board);
+  fail_next_message_allocation = false;
+  EXPECT_EQ(t.order, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(t.stop, std::bad_alloc().what());
+  EXPECT_EQ(t.log, lines_of(0, 2));
+  EXPECT_EQ(t.counted, 2);
 }
 
 TEST(ReadAheadTest, EndOfTheInputComesAfterTheLastMessage) {
