@@ -397,6 +397,8 @@ TEST(EndsTest, ANewFileWhoseIndexCannotBeWrittenIsRemoved) {
     ASSERT_EQ(inst.run(p.build, {}).exit_status, 0) << inst.result().out;
     EXPECT_EQ(inst.outputs(), std::vector<std::string>{p.name});
     EXPECT_TRUE(inst.output(p.name) == want);
+  }
+}
 
 // Memory that runs out in a part of a run on a worker (the packing of the
 // field or of a geometry grid, the navigation, the unpacking) ends the run
