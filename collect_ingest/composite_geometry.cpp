@@ -84,18 +84,17 @@ std::vector<float> composite_topography(const Kgds& composite_kgds, int nxc, int
 }
 
 void add_composite_geometry(OctantComposite& composite, const Kgds& composite_kgds, float first_row_latitude,
-                            GeometryTarget target, Io io) {
+                            ConstantGridSink& grids, Io io) {
   const int nxc = composite.nxc();
   const int nyc = composite.nyc();
   const float la1 = static_cast<float>(composite_kgds[3]) / 1000.0f;
   const float lo1 = static_cast<float>(composite_kgds[4]) / 1000.0f;
 
   auto add = [&](const char* progress, const char* name, const std::function<void()>& fill) {
-    io.con.write(FreeLine(progress).i32(target.file.nrec));
+    io.con.write(FreeLine(progress).i32(grids.next_slot()));
     composite.fill(0.0f);
     fill();
-    (void)ADDGR3(target.file, target.inventory, composite.segments(), nxc, nyc, 1.0f, make_name4(name),
-                 make_name4("0000"), 0, target.date, target.maxrec, io);
+    (void)grids.add_constant(name, composite.segments(), nxc, nyc);
   };
   auto fill_row = [&](int row, float v) {
     for (int c = 1; c <= nxc; ++c) composite.at(row, c) = v;

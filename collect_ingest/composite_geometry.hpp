@@ -1,9 +1,9 @@
 #pragma once
 // The geometry grids of a new composite file: ALAT, ALON, HGHT, FFFF, DMAP,
 // EDIR, CSLT, GRDX and GRDY, computed directly from the composite grid
-// description (a regular 1.25-degree latitude/longitude grid) and added with
-// ADDGR3, level "0000", forecast hour 0, scale 1. Only the surface height is
-// interpolated, from DATA\TOPO.GRB.
+// description (a regular 1.25-degree latitude/longitude grid) and added through
+// the file's keeper as grids held in segments, level "0000", forecast hour 0,
+// scale 1. Only the surface height is interpolated, from DATA\TOPO.GRB.
 
 #include <cstdint>
 #include <span>
@@ -12,6 +12,7 @@
 #include "composite.hpp"
 #include "console/sinks.hpp"
 #include "geometry/mkltln.hpp"
+#include "gridfile/constant_grids.hpp"
 #include "gridfile/layout.hpp"
 
 namespace ingest {
@@ -36,6 +37,6 @@ std::vector<float> composite_topography(const Kgds& composite_kgds, int nxc, int
 // line and an HGHT of zeros. `first_row_latitude` (the selection file's) is
 // the start of the Coriolis grid; the others start from KGDS(4).
 void add_composite_geometry(OctantComposite& composite, const Kgds& composite_kgds, float first_row_latitude,
-                            GeometryTarget target, Io io);
+                            ConstantGridSink& grids, Io io);
 
 }  // namespace ingest

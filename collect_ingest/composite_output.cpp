@@ -79,8 +79,7 @@ void CollectProgram::write_composite(const MatchedField& matched) {
   if (added.first_in_file) {
     describe_composite();
     keeper_.note_grid(keeper_.tag(), composite_kgds_);
-    add_composite_geometry(*composite_, composite_kgds_, selection_.first_row_latitude,
-                           GeometryTarget{keeper_.file(), keeper_.inventory(), keeper_.date(), kSlotLimit}, io_);
+    add_composite_geometry(*composite_, composite_kgds_, selection_.first_row_latitude, keeper_, io_);
   }
 }
 

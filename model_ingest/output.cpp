@@ -111,7 +111,6 @@ GeometrySettings geometry_settings(StoreServices& services) {
 void add_geometry_grids(DecodedField& field, const DecodedGrid& decoded, GridPlacement& p,
                         const StorageOrder& order, std::size_t places, StoreServices& services) {
   GridFileKeeper& keeper = services.keeper;
-  const IngestProfile& profile = services.profile;
   // The position of each stored point: the navigation numbers the rows of a
   // latitude/longitude grid in the order the GRIB1 decoder delivers them
   // (south first for a grid described from north to south); values that
@@ -124,8 +123,7 @@ void add_geometry_grids(DecodedField& field, const DecodedGrid& decoded, GridPla
                     static_cast<std::int64_t>(gnx) * gny == p.npts;
   auto nav_point = [&](std::int32_t k) { return flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k; };
   std::span<float> work(field.data());
-  const GeometryTarget target{keeper.file(), keeper.inventory(), keeper.date(), profile.inventory_slots,
-                              &decoded.kgds};
+  const GeometryTarget target{keeper, &decoded.kgds};
   std::array<float, 5>& proj_values = p.proj_values;  // converted in place, as they carry to the next field
   const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(p.nps, 0));
   // GRDX and GRDY of a turned grid name the column and row of the decoded
@@ -214,7 +212,7 @@ void add_masks_and_geometry(DecodedField& field, const DecodedGrid& decoded, Gri
   // values are read.
   std::optional<GridsPackedAhead> ahead;
   if (sharing_workers() > 1 && p.nxs > 0 && p.nys > 0 && static_cast<std::size_t>(p.nxs) * p.nys <= n) {
-    ahead.emplace(keeper.file().form.packing_step, keeper.file().recl);
+    ahead.emplace(keeper.packing_step(), keeper.record_length());
     for (const MadeValues& m : masks) ahead->start(m, p.nxs, p.nys);
   }
   for (int which = 0; which < 2; ++which) {

@@ -333,7 +333,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   // worked out whole in its turn, and so is the extra grid.
   std::optional<GridsPackedAhead> ahead;
   if (!reordered && sharing_workers() > 1) {
-    ahead.emplace(target.file.form.packing_step, target.file.recl);
+    ahead.emplace(target.grids.packing_step(), target.grids.record_length());
     for (const MadeValues* v :
          {&latitudes, &longitudes, &grid_lengths, &coriolis_values, &north_offsets, &columns, &rows})
       ahead->start(*v, ni, nj);
@@ -359,9 +359,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
         }
       });
     }
-    next = ADDGRD(target.file, target.inventory, a.first(out), out_ni, out_nj, 1.0f, make_name4(name),
-                  make_name4("0000"), 0, target.date, target.maxrec, io)
-               .next;
+    next = target.grids.add_constant(name, a.first(out), out_ni, out_nj);
   };
   auto work_out = [&](const MadeValues& v) {
     for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) { v(first, last - first, g + first); });
@@ -369,9 +367,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   auto add = [&](std::string_view name, const MadeValues& v) {
     if (ahead) {
       if (const std::optional<PackedGrid> packed = ahead->take()) {
-        next = ADDGRD(target.file, target.inventory, *packed, make_name4(name), make_name4("0000"), 0, target.date,
-                      target.maxrec, io)
-                   .next;
+        next = target.grids.add_constant(name, *packed);
         return;
       }
     }

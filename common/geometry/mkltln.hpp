@@ -2,7 +2,7 @@
 // The geometry grids of a new GridFile: latitude ALAT, longitude ALON (in the
 // navigation form's sense), grid length DMAP, Coriolis parameter FFFF,
 // north-direction offset EDIR and the column and row numbers GRDX, GRDY, each
-// added to the file through ADDGRD with level "0000" and forecast hour 0.
+// added to the file through its keeper with level "0000" and forecast hour 0.
 
 #include <array>
 #include <cstdint>
@@ -11,18 +11,15 @@
 #include <string_view>
 
 #include "console/sinks.hpp"
-#include "gridfile/store.hpp"
+#include "gridfile/constant_grids.hpp"
 #include "navigation/gdswiz.hpp"
 #include "navigation/polates.hpp"
 
 namespace ingest {
 
-// Where the grids go: the file in use, its inventory, its date and slot limit.
+// Where the grids go: the file in use, through its keeper.
 struct GeometryTarget {
-  OpenGridFile& file;
-  GridInventory& inventory;
-  GridDate date;
-  std::int32_t maxrec;
+  ConstantGridSink& grids;
   // The grid description the file holds, for the log; the navigated one when
   // null.
   const Kgds* description = nullptr;
@@ -74,7 +71,7 @@ struct GeometrySettings {
 // points worked out and stored; `values` are the five projection values
 // (value 4 is turned into kilometres for "LTLN"); `code` is "LTLN", "MERC",
 // "NLCC" or "NPST"; npts is the number of points the navigation covers.
-// Returns the record number of the last ADDGRD (its look-ahead).
+// Returns the record the grid after the last would start at.
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
                     const GeometryPoints& points, std::int32_t npts, GeometryTarget target, Io io,
                     const GeometrySettings& settings = {});

@@ -150,6 +150,20 @@ AddedGrid GridFileKeeper::add_grid(const PackedGrid& packed, const Name4& pname,
       [&] { return ADDGRD(file_, inventory_, packed, pname, lname, fhour, date_, form_.slot_limit, io_); });
 }
 
+std::int32_t GridFileKeeper::add_constant(std::string_view name, std::span<float> values, std::int32_t ni,
+                                          std::int32_t nj) {
+  return add_grid(values, ni, nj, 1.0f, make_name4(name), make_name4("0000"), 0).result.next;
+}
+
+std::int32_t GridFileKeeper::add_constant(std::string_view name, const PackedGrid& packed) {
+  return add_grid(packed, make_name4(name), make_name4("0000"), 0).result.next;
+}
+
+std::int32_t GridFileKeeper::add_constant(std::string_view name, const GridSegments& segments, std::int32_t ni,
+                                          std::int32_t nj) {
+  return add_grid(segments, ni, nj, 1.0f, make_name4(name), make_name4("0000"), 0).result.next;
+}
+
 void GridFileKeeper::finish() {
   try {
     ADDINV(file_, inventory_, io_);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/sinks.hpp"
+#include "gridfile/constant_grids.hpp"
 #include "gridfile/inventory.hpp"
 #include "gridfile/layout.hpp"
 #include "gridfile/store.hpp"
@@ -63,7 +64,7 @@ struct HourGrids {
   std::vector<GridIndexEntry> entries;
 };
 
-class GridFileKeeper {
+class GridFileKeeper final : public ConstantGridSink {
  public:
   GridFileKeeper(const KeeperForm& form, RecordSink& console, RecordSink& log, Io io)
       : form_(form), con_(console), log_(log), io_(io), inventory_(form.slot_limit) {}
@@ -115,6 +116,17 @@ class GridFileKeeper {
   // One whose values are not held, packed ahead for the file.
   AddedGrid add_grid(const PackedGrid& packed, const Name4& pname, const Name4& lname, std::int32_t fhour);
 
+  // The constant grids of the open file (level "0000", forecast hour 0,
+  // scale 1), added as add_grid adds them.
+  std::int32_t add_constant(std::string_view name, std::span<float> values, std::int32_t ni,
+                            std::int32_t nj) override;
+  std::int32_t add_constant(std::string_view name, const PackedGrid& packed) override;
+  std::int32_t add_constant(std::string_view name, const GridSegments& segments, std::int32_t ni,
+                            std::int32_t nj) override;
+  PackingStep packing_step() const override { return file_.form.packing_step; }
+  std::int32_t record_length() const override { return file_.recl; }
+  std::int32_t next_slot() const override { return file_.nrec; }
+
   // ADDINV with the file's own tag and grid description, then closes the
   // file. The retry letter and names are cleared; tag() and grid() stay
   // those of the finished file until another is opened. When the index
@@ -129,10 +141,6 @@ class GridFileKeeper {
   // A path in the field of the log's output-file lines.
   std::string log_path(const std::string& path) const;
 
-  OpenGridFile& file() { return file_; }
-  const OpenGridFile& file() const { return file_; }
-  GridInventory& inventory() { return inventory_; }
-  const GridInventory& inventory() const { return inventory_; }
   const std::string& name() const { return name_; }  // blank when no file is open
   const std::string& path() const { return path_; }
   const GridDate& date() const { return date_; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gridfile/keeper.hpp"
 #include "gridfile/layout.hpp"
 #include "navigation/point_parts.hpp"
 #include "platform/workers.hpp"
@@ -61,15 +62,19 @@ GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::Scratch
   header.last_column = static_cast<std::int16_t>(c.window.i2);
   header.first_row = static_cast<std::int16_t>(c.window.j1);
   header.last_row = static_cast<std::int16_t>(c.window.j2);
+  header.year = 2026;
+  header.month = 12;
+  header.day = 12;
   header.kgds = c.kgds;
   header.grw = grid_geometry(stored).grw;
-  OpenGridFile file;
-  GridInventory inventory(1000);
-  file.start_new(header, grid_geometry(stored));
   const std::string name = std::string(c.name) + (in_turn ? ".T" : ".") + std::to_string(parts);
-  if (file.create(name) != 0) throw std::runtime_error("cannot create " + name);
   CaptureSink con, log;
   const Io io{con, log};
+  KeeperForm form;
+  form.slot_limit = 1000;
+  GridFileKeeper keeper(form, con, log, io);
+  if (keeper.open([&](int) { return name; }, "", header, grid_geometry(stored)) != KeeperOpen::created)
+    throw std::runtime_error("cannot make " + name);
   std::vector<float> work(static_cast<std::size_t>(std::max<std::int64_t>(stored, c.nx * c.ny)));
   std::array<float, 5> values = c.values;
   const std::vector<std::int32_t> origin = origin_of(c);
@@ -81,7 +86,7 @@ GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::Scratch
     for (std::int64_t k = stored - 1; k >= 0; --k) named.push_back(static_cast<std::int32_t>(k));
   const auto make = [&] {
     (void)MKLTLN(work, c.kgds, values, c.code, GeometryPoints{c.window, origin, turned, ni, nj, named, c.window},
-                 c.nx * c.ny, GeometryTarget{file, inventory, GridDate{2026, 12, 12, 0}, 1000}, io);
+                 c.nx * c.ny, GeometryTarget{keeper}, io);
   };
   if (in_turn) {
     run_parts(2, [&](std::size_t k) {
@@ -90,8 +95,7 @@ GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::Scratch
   } else {
     make();
   }
-  ADDINV(file, inventory, io);
-  file.close();
+  keeper.finish();
   return {dir.read(name), con.bytes(), log.bytes()};
 }
 

@@ -53,10 +53,8 @@ TEST(GridFileKeeperTest, AFileThatDoesNotFitIsPassedByTheNextLetterAndLeftAlone)
   EXPECT_EQ(keeper.current_name([](int letter) { return "NEW" + lettered(letter); }), "NEWOUT.DAT");
 
   // Finished, the file holds its grid; the letter is forgotten.
-  ASSERT_EQ(keeper.file().create(keeper.path()), 0);
   std::vector<float> grid{1, 2, 3, 4};
-  (void)ADDGRD(keeper.file(), keeper.inventory(), grid, 2, 2, 1.0f, make_name4("TMPK"), make_name4("0500"), 6,
-               keeper.date(), kForm.slot_limit, f.io());
+  (void)keeper.add_grid(grid, 2, 2, 1.0f, make_name4("TMPK"), make_name4("0500"), 6);
   keeper.finish();
   EXPECT_EQ(keeper.current_name(lettered), "OUT.DAT");
   const std::vector<HourGrids> hours = keeper.grids_by_hour(720);
