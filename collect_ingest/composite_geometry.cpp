@@ -4,7 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include "composite_grids.hpp"
 #include "console/format.hpp"
+#include "geometry/geometry_grids.hpp"
 #include "grib1/decoded_field.hpp"
 #include "grib1/w3fi63.hpp"
 #include "gridfile/store.hpp"
@@ -16,14 +18,6 @@ namespace ingest {
 
 namespace {
 
-constexpr float kRad = 0.01745328f;          // degrees to radians
-constexpr float kSpacing = 1.25f;            // degrees between rows and between columns
-constexpr float kEdgeNudge = 0.02f;          // first and last row and column are nudged inward
-constexpr float kOmega2 = 0.000145444f;      // twice the earth's rotation rate
-constexpr float kF10 = 2.525607e-05f;        // the Coriolis parameter about 10 degrees from the equator
-constexpr float kHalfF10 = 1.2628035e-05f;
-constexpr float kStepMetres = 138888.89f;     // one 1.25-degree step along the equator, in metres
-constexpr float kLeastGridLength = 6058.4062f;
 constexpr std::size_t kTopographyPoints = 360 * 181;
 
 // The composites' navigation: latitude/longitude grids only, longitudes
@@ -90,33 +84,36 @@ void add_composite_geometry(OctantComposite& composite, const Kgds& composite_kg
   const float la1 = static_cast<float>(composite_kgds[3]) / 1000.0f;
   const float lo1 = static_cast<float>(composite_kgds[4]) / 1000.0f;
 
+  // Each grid is made in the composite, from zeros.
   auto add = [&](const char* progress, const char* name, const std::function<void()>& fill) {
     io.con.write(FreeLine(progress).i32(grids.next_slot()));
     composite.fill(0.0f);
     fill();
     (void)grids.add_constant(name, composite.segments(), nxc, nyc);
   };
-  auto fill_row = [&](int row, float v) {
-    for (int c = 1; c <= nxc; ++c) composite.at(row, c) = v;
+  auto by_row = [&](const std::vector<float>& rows) {
+    return [&composite, nxc, rows] {
+      for (int r = 1; r <= static_cast<int>(rows.size()); ++r)
+        for (int c = 1; c <= nxc; ++c) composite.at(r, c) = rows[static_cast<std::size_t>(r - 1)];
+    };
+  };
+  // GRDX and GRDY: the column and row of each point of the whole composite.
+  const SubWindow whole{1, nxc, 1, nyc};
+  auto by_point = [&](void (*grid)(const SubWindow&, const NamedPlaces&, std::size_t, std::size_t, float*)) {
+    return [&composite, &whole, nxc, nyc, grid] {
+      std::vector<float> row(static_cast<std::size_t>(nxc));
+      for (int r = 1; r <= nyc; ++r) {
+        grid(whole, NamedPlaces{}, static_cast<std::size_t>(r - 1) * row.size(), row.size(), row.data());
+        for (int c = 1; c <= nxc; ++c) composite.at(r, c) = row[static_cast<std::size_t>(c - 1)];
+      }
+    };
   };
 
-  add(" CALCULATING LATITUDE", "ALAT", [&] {
-    float v = la1 - kEdgeNudge;
-    fill_row(1, v);
-    for (int r = 1; r <= nyc - 1; ++r) {
-      v += kSpacing;
-      if (r == 1 || r == nyc - 1) v += kEdgeNudge;
-      fill_row(r + 1, v);
-    }
-  });
+  add(" CALCULATING LATITUDE", "ALAT", by_row(composite_latitudes(la1, nyc)));
   add(" CALCULATING LONGITUDE", "ALON", [&] {
-    float v = lo1 - kEdgeNudge;
-    for (int c = 1; c <= nxc; ++c) {
-      for (int r = 1; r <= nyc; ++r) composite.at(r, c) = v;
-      v += kSpacing;
-      if (v > 180.0f) v -= 360.0f;
-      if (c == 1 || c == nxc - 1) v += kEdgeNudge;
-    }
+    const std::vector<float> columns = composite_longitudes(lo1, nxc);
+    for (int c = 1; c <= nxc; ++c)
+      for (int r = 1; r <= nyc; ++r) composite.at(r, c) = columns[static_cast<std::size_t>(c - 1)];
   });
   add(" CALCULATING ELEVATION", "HGHT", [&] {
     const std::vector<float> height = composite_topography(composite_kgds, nxc, nyc, io);
@@ -126,37 +123,13 @@ void add_composite_geometry(OctantComposite& composite, const Kgds& composite_kg
     }
     G2P_STUF(height, nxc, nyc, composite, 0.0f, 0.0f);
   });
-  add(" CALCULATING CORIOLIS", "FFFF", [&] {
-    float lat = first_row_latitude;
-    for (int r = 1; r <= nyc; ++r) {
-      float f = kOmega2 * std::sin(lat * kRad);
-      if (std::fabs(f) < kF10) f = f >= 0.0f ? 0.5f * f + kHalfF10 : 0.5f * f - kHalfF10;
-      fill_row(r, f);
-      lat += kSpacing;
-    }
-  });
-  add(" CALCULATING MAP FACTOR", "DMAP", [&] {
-    float lat = la1 - kEdgeNudge;
-    for (int r = 1; r <= nyc; ++r) {
-      fill_row(r, std::max(kStepMetres * std::cos(lat * kRad), kLeastGridLength));
-      lat += kSpacing;
-    }
-  });
+  add(" CALCULATING CORIOLIS", "FFFF", by_row(composite_coriolis(first_row_latitude, nyc)));
+  add(" CALCULATING MAP FACTOR", "DMAP", by_row(composite_grid_lengths(la1, nyc)));
+  // EDIR: 0 everywhere.
   add(" CALCULATING WIND DIRECTION OFFSET", "EDIR", [] {});
-  add(" CALCULATING COS(LATITUDE)", "CSLT", [&] {
-    float lat = la1 - kEdgeNudge;
-    for (int r = 1; r <= nyc; ++r) {
-      fill_row(r, std::cos(lat * kRad));
-      lat += kSpacing;
-    }
-  });
-  add(" CALCULATING GRID X DIRECTION", "GRDX", [&] {
-    for (int r = 1; r <= nyc; ++r)
-      for (int c = 1; c <= nxc; ++c) composite.at(r, c) = static_cast<float>(c);
-  });
-  add(" CALCULATING GRID Y DIRECTION", "GRDY", [&] {
-    for (int r = 1; r <= nyc; ++r) fill_row(r, static_cast<float>(r));
-  });
+  add(" CALCULATING COS(LATITUDE)", "CSLT", by_row(composite_latitude_cosines(la1, nyc)));
+  add(" CALCULATING GRID X DIRECTION", "GRDX", by_point(grid_columns));
+  add(" CALCULATING GRID Y DIRECTION", "GRDY", by_point(grid_rows));
 }
 
 }  // namespace ingest

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/sinks.hpp"
+#include "geometry/geometry_grids.hpp"
 #include "gridfile/constant_grids.hpp"
 #include "navigation/gdswiz.hpp"
 #include "navigation/polates.hpp"
@@ -23,12 +24,6 @@ struct GeometryTarget {
   // The grid description the file holds, for the log; the navigated one when
   // null.
   const Kgds* description = nullptr;
-};
-
-// The sub-window the file keeps: columns i1..i2 and rows j1..j2 of the grid.
-struct SubWindow {
-  std::int32_t i1 = 1, i2 = 1, j1 = 1, j2 = 1;
-  std::int64_t points() const { return static_cast<std::int64_t>(i2 - i1 + 1) * (j2 - j1 + 1); }
 };
 
 // The points the geometry grids are worked out on, and the points stored.
@@ -67,25 +62,14 @@ struct GeometrySettings {
   ExtraGeometryGrid extra;
 };
 
-// MKLTLN. `a` is work space of at least npts reals and of as many as the
-// points worked out and stored; `values` are the five projection values
+// MKLTLN: the grids of geometry_grids.hpp, in the order above (the extra
+// grid after ALON). `a` is work space of at least npts reals and of as many
+// as the points worked out and stored; `values` are the five projection values
 // (value 4 is turned into kilometres for "LTLN"); `code` is "LTLN", "MERC",
 // "NLCC" or "NPST"; npts is the number of points the navigation covers.
 // Returns the record the grid after the last would start at.
 std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& values, std::string_view code,
                     const GeometryPoints& points, std::int32_t npts, GeometryTarget target, Io io,
                     const GeometrySettings& settings = {});
-
-// EDIR of a point of a polar stereographic or Lambert grid: the orientation
-// longitude minus the point's ALON (both west-positive; any whole turns
-// between them do not count), that is the point's longitude east of the
-// orientation meridian, with the sign of the hemisphere h of the centre pole
-// (1 north, -1 south), in (-180, 180]. Times the cone constant of a Lambert
-// grid (1 for polar stereographic) it is the bearing of the grid's +y axis
-// in degrees clockwise from north.
-float north_direction_offset(float orient_west, float alon, float h);
-
-// Coriolis parameter at `lat` degrees, kept away from zero near the equator.
-float coriolis(float lat);
 
 }  // namespace ingest
