@@ -15,7 +15,6 @@
 #include "grib1/w3fi63.hpp"
 #include "grib1/w3fi63_steps.hpp"
 #include "naming/field_naming.hpp"
-#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -54,8 +53,7 @@ void report_decoder_error(int kret, std::int32_t messages_in_run, StageReport& r
 
 DecodeSettings ModelRunDriver::ahead_settings() const {
   DecodeSettings settings = decode_settings();
-  // With one worker the packing would only come earlier, not beside the stages.
-  if (worker_count() >= 2) {
+  if (pack_decoded_ahead_) {
     const ParameterTable* parameters = &parameters_;
     settings.pack_ahead = DecodeSettings::PackAhead{
         profile_.store_form, [parameters](std::int32_t parameter) {
@@ -128,7 +126,7 @@ void ModelRunDriver::run_stages(FieldDecode& d, int edition, InputFile& file) {
   placement_ = placing.placement;
   if (!placing.placed) return;
 
-  StoreServices services{profile_, output_dir_, keeper_, labeler_, io_};
+  StoreServices services{profile_, output_dir_, keeper_, labeler_, io_, made_grid_packing_};
   Storing storing = store_field(d.field, *grid, matched, placement_, file.name, services, report);
   placement_ = std::move(storing.placement);
   switch (storing.outcome) {

@@ -87,8 +87,8 @@ class ModelRunDriver {
   // The stages after decoding, for one field.
   void run_stages(FieldDecode& decoded, int edition, InputFile& file);
   DecodeSettings decode_settings() const { return {profile_.grid_point_limit, profile_.lat_lon_rows}; }
-  // As decode_settings, with the plan by which fields decoded ahead on
-  // several workers are also packed for the GridFile there.
+  // As decode_settings, with the plan by which fields decoded ahead are
+  // also packed for the GridFile there, when the run does so.
   DecodeSettings ahead_settings() const;
   // The grid table of one kind, loaded once in each input file that needs it.
   void load_grid_table(bool with_description, InputFile& file);
@@ -120,8 +120,13 @@ class ModelRunDriver {
   std::int32_t messages_in_run_ = 0;
   // The storage of the last field done with, for a field decoded later.
   std::optional<DecodedField> retired_field_;
+  // Chosen at start-up by the number of workers: whether fields decoded
+  // ahead are also packed for the GridFile there, and how a new file's masks
+  // and geometry grids are packed.
+  const bool pack_decoded_ahead_;
+  const MadeGridPacking made_grid_packing_;
   // The messages after the one in hand, read and decoded ahead.
-  MessageReadAhead read_ahead_{ReadAheadLimits::for_workers(worker_count())};
+  MessageReadAhead read_ahead_;
   EnsembleLabeler labeler_;
   int accum_span_ = 0;  // the span of the last accumulation met, as the ACCUM log line shows it
 

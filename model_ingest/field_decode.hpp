@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -17,10 +18,11 @@
 #include "convert/cnv21.hpp"
 #include "grib1/decoded_field.hpp"
 #include "gridfile/layout.hpp"
-#include "platform/workers.hpp"
 #include "stages.hpp"
 
 namespace ingest {
+
+class AheadWork;
 
 // What a decode hands to the next one of the same message. Nothing goes
 // from one message to the next: each message starts from a fresh value.
@@ -103,8 +105,13 @@ struct MessageAhead {
   std::size_t held_bytes = 0, peak_bytes = 0, field_bytes = 0;
   // The decoding, which writes the members above: the last member, so that
   // when the message goes its decoding ends (waited for, or dropped if not
-  // begun) before anything it writes.
-  AheadWork work;
+  // begun) before anything it writes. Set by the reader that hands it on.
+  std::unique_ptr<AheadWork> work;
+
+  MessageAhead();
+  ~MessageAhead();
+  MessageAhead(const MessageAhead&) = delete;
+  MessageAhead& operator=(const MessageAhead&) = delete;
 };
 
 // Decodes the fields of `message` in order, as far as settings.points_ahead

@@ -12,6 +12,7 @@
 
 #include "console/messages.hpp"
 #include "gridfile/keeper.hpp"
+#include "gridfile/made_grids.hpp"
 #include "gridspec_table.hpp"
 #include "grib1/decoded_field.hpp"
 #include "naming/ensemble_label.hpp"
@@ -70,6 +71,8 @@ struct StoreServices {
   GridFileKeeper& keeper;
   EnsembleLabeler& labeler;
   Io io;
+  // How a new file's masks and geometry grids are packed, chosen at start-up.
+  const MadeGridPacking& packing;
 };
 enum class Stored {
   stored,

@@ -12,7 +12,7 @@
 #include "geometry/mkltln.hpp"
 #include "geometry/topography.hpp"
 #include "gridfile/fill_new.hpp"
-#include "gridfile/pack_ahead.hpp"
+#include "gridfile/made_grids.hpp"
 #include "naming/field_naming.hpp"
 #include "navigation/point_parts.hpp"
 #include "platform/byte_count.hpp"
@@ -123,7 +123,7 @@ void add_geometry_grids(DecodedField& field, const DecodedGrid& decoded, GridPla
                     static_cast<std::int64_t>(gnx) * gny == p.npts;
   auto nav_point = [&](std::int32_t k) { return flip && k < gnx * gny ? (gny - 1 - k / gnx) * gnx + k % gnx : k; };
   std::span<float> work(field.data());
-  const GeometryTarget target{keeper, &decoded.kgds};
+  const GeometryTarget target{keeper, services.packing, &decoded.kgds};
   std::array<float, 5>& proj_values = p.proj_values;  // converted in place, as they carry to the next field
   const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(p.nps, 0));
   // GRDX and GRDY of a turned grid name the column and row of the decoded
@@ -208,20 +208,16 @@ void add_masks_and_geometry(DecodedField& field, const DecodedGrid& decoded, Gri
   };
   const MadeValues masks[2] = {mask_of(true), mask_of(false)};
   GridFileKeeper& keeper = services.keeper;
-  // With workers to share them, both are packed side by side as their
-  // values are read.
-  std::optional<GridsPackedAhead> ahead;
-  if (sharing_workers() > 1 && p.nxs > 0 && p.nys > 0 && static_cast<std::size_t>(p.nxs) * p.nys <= n) {
-    ahead.emplace(keeper.packing_step(), keeper.record_length());
-    for (const MadeValues& m : masks) ahead->start(m, p.nxs, p.nys);
-  }
+  // Both are handed to the packing as grids of the stored points, which may
+  // pack them side by side as their values are read.
+  MadeGridQueue packed;
+  if (p.nxs > 0 && p.nys > 0 && static_cast<std::size_t>(p.nxs) * p.nys <= n)
+    packed = services.packing.start({&masks[0], &masks[1]}, p.nxs, p.nys, keeper);
   for (int which = 0; which < 2; ++which) {
     const Name4 name = make_name4(which == 0 ? "MSG0" : "MSG1");
-    if (ahead) {
-      if (const std::optional<PackedGrid> packed = ahead->take()) {
-        (void)keeper.add_grid(*packed, name, make_name4("0000"), 0);
-        continue;
-      }
+    if (const std::optional<PackedGrid> made = packed.next()) {
+      (void)keeper.add_grid(*made, name, make_name4("0000"), 0);
+      continue;
     }
     for_point_parts(n, [&](std::size_t, std::size_t first, std::size_t last) {
       masks[which](first, last - first, mask + first);

@@ -4,6 +4,10 @@
 
 namespace ingest {
 
+// Here, where the decoding's work is a whole type.
+MessageAhead::MessageAhead() = default;
+MessageAhead::~MessageAhead() = default;
+
 bool GatheredSource::next(MessageAhead& message, std::vector<std::uint8_t> spare) {
   std::optional<GatheredMessage> gathered = gatherer_.next();
   if (!gathered) return false;
@@ -64,9 +68,10 @@ MessageReadAhead::Input::~Input() {
     stopping_ = true;
   }
   reader_.cancel();
-  for (const auto& m : waiting_) m->work.cancel();
+  for (const auto& m : waiting_)
+    if (m->work) m->work->cancel();
   for (const std::weak_ptr<MessageAhead>& handed : handed_out_)
-    if (const std::shared_ptr<MessageAhead> m = handed.lock()) m->work.cancel();
+    if (const std::shared_ptr<MessageAhead> m = handed.lock(); m && m->work) m->work->cancel();
 }
 
 std::shared_ptr<MessageAhead> MessageReadAhead::Input::next() {
@@ -79,7 +84,7 @@ std::shared_ptr<MessageAhead> MessageReadAhead::Input::next() {
       // Those gone or waited for need no ending.
       std::erase_if(handed_out_, [](const std::weak_ptr<MessageAhead>& handed) {
         const std::shared_ptr<MessageAhead> h = handed.lock();
-        return !h || !h->work.valid();
+        return !h || !h->work || !h->work->valid();
       });
       handed_out_.push_back(m);
       start_reader();
@@ -98,11 +103,11 @@ std::shared_ptr<MessageAhead> MessageReadAhead::Input::next() {
 
 void MessageReadAhead::Input::wait_decoded(MessageAhead& message) {
   {
-    const bool decoded = message.work.done();
+    const bool decoded = message.work->done();
     std::lock_guard lock(mutex_);
     depth_.taken(decoded);
   }
-  message.work.wait();
+  message.work->wait();
 }
 
 void MessageReadAhead::Input::give_back(MessageAhead& message, std::optional<DecodedField>& field) {
@@ -161,7 +166,7 @@ void MessageReadAhead::Input::read() {
         // A message whose fields are all decoded gives its buffer to the
         // messages read next at once: the stages need only its fields. The
         // decoding ends before the message goes, and before this input.
-        m->work = AheadWork([at = m.get(), decode = decode_, spares = &spares_] {
+        m->work = std::make_unique<AheadWork>([at = m.get(), decode = decode_, spares = &spares_] {
           (*decode)(*at);
           if (!at->bytes_needed) {
             at->bytes = {};
@@ -204,7 +209,7 @@ bool MessageReadAhead::Input::room() const {
   if (waiting == 0) return true;
   std::size_t decoding = 0, decoded_bytes = 0;
   for (const auto& m : waiting_) {
-    if (m->work.done()) {
+    if (m->work->done()) {
       decoded_bytes += m->held_bytes;
     } else {
       ++decoding;

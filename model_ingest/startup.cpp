@@ -4,6 +4,7 @@
 #include "console/format.hpp"
 #include "console/stop.hpp"
 #include "driver.hpp"
+#include "platform/workers.hpp"
 #include "tables/config_tables.hpp"
 #include "tables/output_directory.hpp"
 
@@ -14,6 +15,11 @@ ModelRunDriver::ModelRunDriver(const IngestProfile& profile, RecordSink& console
       con_(console),
       io_{console, log_},
       msgs_(console, clock),
+      // With one worker the packing of a decoded field would only come
+      // earlier, not beside the stages.
+      pack_decoded_ahead_(worker_count() >= 2),
+      made_grid_packing_(MadeGridPacking::for_workers(worker_count())),
+      read_ahead_(ReadAheadLimits::for_workers(worker_count())),
       // GRDY is the last of the geometry grids MKLTLN adds after a new
       // file's first field and its masks.
       keeper_(KeeperForm{profile.store_form, profile.inventory_slots, profile.log_path_width, true,

@@ -8,7 +8,7 @@
 
 #include "console/format.hpp"
 #include "geometry/geometry_grids.hpp"
-#include "gridfile/pack_ahead.hpp"
+#include "gridfile/made_grids.hpp"
 #include "navigation/point_parts.hpp"
 
 namespace ingest {
@@ -73,30 +73,27 @@ WindowPoints window_points(const GeometryPoints& points, const Navigation& nav) 
 // Adds the geometry grids to the file, one after another. A grid is worked
 // out whole on the window's points in its turn: in the work space itself
 // when those points are stored as they are, else in an array of its own,
-// from which the stored points take theirs. With workers to share them, the
-// grids named at the start, when stored as worked out, are packed side by
-// side ahead of their turn instead, each from its values as they are read.
+// from which the stored points take theirs. The grids named at the start,
+// when stored as worked out, are handed to the packing, which may pack them
+// ahead of their turn, each from its values as they are read.
 class GeometryGridWriter {
  public:
   GeometryGridWriter(std::span<float> a, const GeometryPoints& points, GeometryTarget target,
-                     std::initializer_list<const MadeValues*> ahead)
+                     std::initializer_list<const MadeValues*> grids)
       : a_(a), points_(points), sink_(target.grids), n_(static_cast<std::size_t>(points.grid.points())) {
     if (reordered()) {
       own_grid_ = std::make_unique_for_overwrite<float[]>(n_);
-    } else if (sharing_workers() > 1) {
-      ahead_.emplace(sink_.packing_step(), sink_.record_length());
+    } else {
       const SubWindow& w = points.grid;
-      for (const MadeValues* v : ahead) ahead_->start(*v, w.i2 - w.i1 + 1, w.j2 - w.j1 + 1);
+      packed_ = target.packing.start(grids, w.i2 - w.i1 + 1, w.j2 - w.j1 + 1, sink_);
     }
   }
 
   // A grid named at the start, in the order named.
   void add(std::string_view name, const MadeValues& values) {
-    if (ahead_) {
-      if (const std::optional<PackedGrid> packed = ahead_->take()) {
-        next_ = sink_.add_constant(name, *packed);
-        return;
-      }
+    if (const std::optional<PackedGrid> packed = packed_.next()) {
+      next_ = sink_.add_constant(name, *packed);
+      return;
     }
     add_in_turn(name, values);
   }
@@ -132,7 +129,7 @@ class GeometryGridWriter {
   ConstantGridSink& sink_;
   const std::size_t n_;
   std::unique_ptr<float[]> own_grid_;
-  std::optional<GridsPackedAhead> ahead_;
+  MadeGridQueue packed_;
   std::int32_t next_ = 0;
 };
 

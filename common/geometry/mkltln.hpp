@@ -13,14 +13,17 @@
 #include "console/sinks.hpp"
 #include "geometry/geometry_grids.hpp"
 #include "gridfile/constant_grids.hpp"
+#include "gridfile/made_grids.hpp"
 #include "navigation/gdswiz.hpp"
 #include "navigation/polates.hpp"
 
 namespace ingest {
 
-// Where the grids go: the file in use, through its keeper.
+// Where the grids go: the file in use, through its keeper, and how the grids
+// stored as worked out are packed.
 struct GeometryTarget {
   ConstantGridSink& grids;
+  const MadeGridPacking& packing;
   // The grid description the file holds, for the log; the navigated one when
   // null.
   const Kgds* description = nullptr;

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "gridfile/layout.hpp"
+#include "gridfile/made_values.hpp"
 #include "platform/packed_grid.hpp"
 #include "platform/workers.hpp"
 
@@ -22,11 +23,6 @@ namespace ingest {
 // value, scaled, is not finite: such a grid is packed in its turn.
 std::optional<PackedGrid> pack_grid(std::span<const float> a, std::int32_t nx, std::int32_t ny, float scale,
                                     PackingStep step, std::int32_t recl);
-
-// Values made as they are read: writes values first .. first+count-1 of a
-// grid, row after row, into `out`. It may be called from any thread and
-// for any span any number of times, and gives the same values each time.
-using MadeValues = std::function<void(std::size_t first, std::size_t count, float* out)>;
 
 // pack_grid, unscaled, on NX*NY values made by `values` as the passes read
 // them, a block of rows at a time: no grid of values is held.

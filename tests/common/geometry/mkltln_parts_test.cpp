@@ -9,7 +9,6 @@
 #include "gridfile/keeper.hpp"
 #include "gridfile/layout.hpp"
 #include "navigation/point_parts.hpp"
-#include "platform/workers.hpp"
 #include "scratch.hpp"
 
 namespace ingest {
@@ -50,8 +49,8 @@ struct GeometryRun {
 };
 
 // The geometry grids of the case in a new file, each pass split into
-// `parts`; `in_turn`: made inside a part of a run, where nothing is shared
-// with the workers (no grid is packed ahead).
+// `parts`; `in_turn`: each grid worked out whole in its turn, else packed
+// side by side ahead of its turn where it can be.
 GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::ScratchDir& dir, bool in_turn = false) {
   const ForcedPointParts split(parts);
   const std::int32_t ni = c.window.i2 - c.window.i1 + 1, nj = c.window.j2 - c.window.j1 + 1;
@@ -84,17 +83,9 @@ GeometryRun run_geometry(const GeometryCase& c, std::size_t parts, test::Scratch
   std::vector<std::int32_t> named;
   if (c.named_turned)
     for (std::int64_t k = stored - 1; k >= 0; --k) named.push_back(static_cast<std::int32_t>(k));
-  const auto make = [&] {
-    (void)MKLTLN(work, c.kgds, values, c.code, GeometryPoints{c.window, origin, turned, ni, nj, named, c.window},
-                 c.nx * c.ny, GeometryTarget{keeper}, io);
-  };
-  if (in_turn) {
-    run_parts(2, [&](std::size_t k) {
-      if (k == 0) make();
-    });
-  } else {
-    make();
-  }
+  const MadeGridPacking packing(in_turn ? MadeGridPacking::Way::in_turn : MadeGridPacking::Way::side_by_side);
+  (void)MKLTLN(work, c.kgds, values, c.code, GeometryPoints{c.window, origin, turned, ni, nj, named, c.window},
+               c.nx * c.ny, GeometryTarget{keeper, packing}, io);
   keeper.finish();
   return {dir.read(name), con.bytes(), log.bytes()};
 }
