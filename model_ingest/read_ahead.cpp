@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/workers.hpp"
+
 namespace ingest {
 
 // Here, where the decoding's work is a whole type.
@@ -60,14 +62,15 @@ MessageReadAhead::Input::Input(MessageReadAhead& run, MessageSource& source, Ahe
       source_(source),
       decode_(std::make_shared<const AheadDecoder>(std::move(decode))),
       depth_(run.limits_.first_depth, run.limits_.most_depth),
-      budget_(run.limits_.budget_fields) {}
+      budget_(run.limits_.budget_fields),
+      reader_(std::make_unique<AheadWork>()) {}
 
 MessageReadAhead::Input::~Input() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  reader_.cancel();
+  reader_->cancel();
   for (const auto& m : waiting_)
     if (m->work) m->work->cancel();
   for (const std::weak_ptr<MessageAhead>& handed : handed_out_)
@@ -95,7 +98,7 @@ std::shared_ptr<MessageAhead> MessageReadAhead::Input::next() {
     // Nothing read yet: the reader is started, or run here for one message
     // when no worker has begun it; else its message is waited for.
     start_reader();
-    reader_.help();
+    reader_->help();
     lock.lock();
     gathered_.wait(lock, [&] { return !waiting_.empty() || !reading_; });
   }
@@ -138,8 +141,8 @@ void MessageReadAhead::Input::start_reader() {
     if (reading_ || ended_ || stopping_ || !room()) return;
     reading_ = true;
   }
-  reader_.wait();  // the reader before, if any, has finished
-  reader_ = AheadWork([this] { read(); });
+  reader_->wait();  // the reader before, if any, has finished
+  *reader_ = AheadWork([this] { read(); });
 }
 
 void MessageReadAhead::Input::read() {

@@ -21,7 +21,6 @@
 #include "field_decode.hpp"
 #include "gather.hpp"
 #include "grib1/decoded_field.hpp"
-#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -203,8 +202,8 @@ class MessageReadAhead::Input {
   // Used by the stages' thread only: the messages handed out, whose
   // decoding this input ends when it goes unless it was waited for.
   std::vector<std::weak_ptr<MessageAhead>> handed_out_;
-  // Started and waited for by the stages' thread only.
-  AheadWork reader_;
+  // Started and waited for by the stages' thread only; never null.
+  std::unique_ptr<AheadWork> reader_;
 };
 
 }  // namespace ingest

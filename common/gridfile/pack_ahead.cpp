@@ -8,6 +8,7 @@
 #include "gridfile/wrtgrd.hpp"
 #include "gridfile/wrtgrd_passes.hpp"
 #include "gridfile/wrtgrd_rows.hpp"
+#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -99,6 +100,15 @@ std::optional<PackedGrid> pack_made_grid(const MadeValues& values, std::int32_t 
   if (p) p->first = first;
   return p;
 }
+
+// One grid packed ahead: its packing work is the last member, so that the
+// work ends before the packing it writes goes.
+struct GridsPackedAhead::Grid {
+  std::optional<PackedGrid> packed;
+  AheadWork work;
+};
+
+GridsPackedAhead::GridsPackedAhead(PackingStep step, std::int32_t recl) : step_(step), recl_(recl) {}
 
 GridsPackedAhead::~GridsPackedAhead() {
   for (const std::unique_ptr<Grid>& g : grids_) g->work.cancel();

@@ -13,7 +13,6 @@
 #include "gridfile/layout.hpp"
 #include "gridfile/made_values.hpp"
 #include "platform/packed_grid.hpp"
-#include "platform/workers.hpp"
 
 namespace ingest {
 
@@ -35,7 +34,7 @@ std::optional<PackedGrid> pack_made_grid(const MadeValues& values, std::int32_t 
 // waited for when begun, when this ends; the functions must outlive it.
 class GridsPackedAhead {
  public:
-  GridsPackedAhead(PackingStep step, std::int32_t recl) : step_(step), recl_(recl) {}
+  GridsPackedAhead(PackingStep step, std::int32_t recl);
   ~GridsPackedAhead();
   GridsPackedAhead(const GridsPackedAhead&) = delete;
   GridsPackedAhead& operator=(const GridsPackedAhead&) = delete;
@@ -46,10 +45,7 @@ class GridsPackedAhead {
   std::optional<PackedGrid> take();
 
  private:
-  struct Grid {
-    AheadWork work;
-    std::optional<PackedGrid> packed;
-  };
+  struct Grid;
   PackingStep step_;
   std::int32_t recl_;
   std::deque<std::unique_ptr<Grid>> grids_;

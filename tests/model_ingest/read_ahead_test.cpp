@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "read_ahead.hpp"
+#include "platform/workers.hpp"
 
 // Memory running out while the reader takes a message: once armed, the
 // next allocation as large as a message read ahead fails (only the reader
