@@ -1,12 +1,14 @@
 // Loaded into a program under test (LD_PRELOAD) by the whole-program
-// benchmarks: adds up the wall time the program spends asleep in nanosleep
-// and clock_nanosleep, which is where its prescribed pauses wait on the
-// clock, and keeps the total in seconds in the file that PAUSE_METER_FILE
+// benchmarks: adds up the wall time the program spends asleep in nanosleep,
+// clock_nanosleep and poll (a pause sleeps in poll on the stop signals'
+// wake-up pipe, so that a signal ends it at once), which is where its
+// prescribed pauses wait on the clock, and keeps the total in seconds in the file that PAUSE_METER_FILE
 // names, rewritten after every sleep so that any way out of the program
 // leaves it complete.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -54,6 +56,14 @@ extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* reque
   static auto real = next<int (*)(clockid_t, int, const timespec*, timespec*)>("clock_nanosleep");
   const double t0 = now();
   const int r = real(clock, flags, request, remaining);
+  record(now() - t0);
+  return r;
+}
+
+extern "C" int poll(pollfd* fds, nfds_t count, int timeout) {
+  static auto real = next<int (*)(pollfd*, nfds_t, int)>("poll");
+  const double t0 = now();
+  const int r = real(fds, count, timeout);
   record(now() - t0);
   return r;
 }
