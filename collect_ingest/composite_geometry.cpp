@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 #include "composite_grids.hpp"
 #include "console/format.hpp"
@@ -85,7 +86,7 @@ void add_composite_geometry(OctantComposite& composite, const Kgds& composite_kg
   const float lo1 = static_cast<float>(composite_kgds[4]) / 1000.0f;
 
   // Each grid is made in the composite, from zeros.
-  auto add = [&](const char* progress, const char* name, const std::function<void()>& fill) {
+  auto add = [&](const char* progress, std::string_view name, const std::function<void()>& fill) {
     io.con.write(FreeLine(progress).i32(grids.next_slot()));
     composite.fill(0.0f);
     fill();
@@ -129,7 +130,7 @@ void add_composite_geometry(OctantComposite& composite, const Kgds& composite_kg
   add(" CALCULATING WIND DIRECTION OFFSET", "EDIR", [] {});
   add(" CALCULATING COS(LATITUDE)", "CSLT", by_row(composite_latitude_cosines(la1, nyc)));
   add(" CALCULATING GRID X DIRECTION", "GRDX", by_point(grid_columns));
-  add(" CALCULATING GRID Y DIRECTION", "GRDY", by_point(grid_rows));
+  add(" CALCULATING GRID Y DIRECTION", kLastGeometryGrid, by_point(grid_rows));
 }
 
 }  // namespace ingest

@@ -25,6 +25,7 @@
 #include "gridfile/store.hpp"
 #include "naming/field_naming.hpp"
 #include "console/sinks.hpp"
+#include "geometry/geometry_grids.hpp"
 #include "inventory_record.hpp"
 #include "octant_files.hpp"
 #include "octant_stages.hpp"
@@ -199,11 +200,10 @@ class CollectProgram {
 
   // Output state.
   GridGeometry geometry_;
-  // GRDY is the last of the geometry grids a new file gets after its first
-  // composite.
   GridFileKeeper keeper_{
-      KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= ", std::nullopt, true, "GRDY"}, con_, log_,
-      io_};
+      KeeperForm{&kCollectedStore, kSlotLimit, 50, false, " ... TRYING OUTPUT FILE= ", std::nullopt, true,
+                 kLastGeometryGrid},
+      con_, log_, io_};
   std::optional<std::string> name_in_force_;  // unset at the start; blanks after a file is finished
   Kgds composite_kgds_{};
 };

@@ -20,10 +20,8 @@ ModelRunDriver::ModelRunDriver(const IngestProfile& profile, RecordSink& console
       pack_decoded_ahead_(worker_count() >= 2),
       made_grid_packing_(MadeGridPacking::for_workers(worker_count())),
       read_ahead_(ReadAheadLimits::for_workers(worker_count())),
-      // GRDY is the last of the geometry grids MKLTLN adds after a new
-      // file's first field and its masks.
       keeper_(KeeperForm{profile.store_form, profile.inventory_slots, profile.log_path_width, true,
-                         "  ... TRYING OUTPUT FILE= ", " ", false, "GRDY"},
+                         "  ... TRYING OUTPUT FILE= ", " ", false, kLastGeometryGrid},
               console, log_, io_),
       gatherer_(profile.message_buffer_bytes, profile.edition_lines) {
   msgs_.flush_before_waits(log_);

@@ -16,6 +16,10 @@
 
 namespace ingest {
 
+// The geometry grid added last to a new file, by MKLTLN and by the
+// composites' geometry alike: a file without it never got all of them.
+inline constexpr std::string_view kLastGeometryGrid = "GRDY";
+
 // The value of a point the navigation cannot place, and of what follows from it.
 inline constexpr float kGeometryFill = -9999.0f;
 

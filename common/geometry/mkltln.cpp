@@ -192,7 +192,7 @@ std::int32_t MKLTLN(std::span<float> a, const Kgds& kgds, std::array<float, 5>& 
   progress(io, " CALCULATING GRID POINT X DIRECTION", n, npts);
   grids.add("GRDX", grdx);
   progress(io, " CALCULATING GRID POINT Y DIRECTION", n, npts);
-  grids.add("GRDY", grdy);
+  grids.add(kLastGeometryGrid, grdy);
   return grids.next();
 }
 

@@ -42,12 +42,12 @@ int main(int argc, char** argv) {
     });
   }
   if (const char* fail = std::getenv("INGEST_TEST_FAIL_WRITE"); fail != nullptr && *fail != '\0') {
-    const std::string spec(fail);
-    const std::size_t first = spec.find(':');
-    const std::size_t second = spec.find(':', first + 1);
-    const std::string file = spec.substr(0, first);
-    const long fail_at = std::strtol(spec.c_str() + first + 1, nullptr, 10);
-    const int error = spec.substr(second + 1) == "EIO" ? EIO : ENOSPC;
+    const std::string setting(fail);
+    const std::size_t first = setting.find(':');
+    const std::size_t second = setting.find(':', first + 1);
+    const std::string file = setting.substr(0, first);
+    const long fail_at = std::strtol(setting.c_str() + first + 1, nullptr, 10);
+    const int error = setting.substr(second + 1) == "EIO" ? EIO : ENOSPC;
     ingest::set_write_failure_hook([file, fail_at, error, writes = 0L](const std::string& name) mutable {
       if (name != file) return 0;
       return ++writes == fail_at ? error : 0;
